@@ -1,0 +1,323 @@
+// The project's resource compiler: turns the readable resource script into C++ tables.
+// It understands the subset the runner uses: #define identifiers from the included header,
+// one STRINGTABLE, ACCELERATORS tables of virtual keys, and ICON entries naming .icon files.
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Lexer {
+  std::string text;
+  size_t pos = 0;
+  int line = 1;
+  std::string file;
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw std::runtime_error(file + ":" + std::to_string(line) + ": " + what);
+  }
+
+  void SkipSpace() {
+    while (pos < text.size()) {
+      char c = text[pos];
+      if (c == '\n') {
+        ++line;
+        ++pos;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++pos;
+      } else if (text.compare(pos, 2, "//") == 0 || c == '#') {
+        while (pos < text.size() && text[pos] != '\n') ++pos;
+      } else {
+        break;
+      }
+    }
+  }
+
+  bool AtEnd() {
+    SkipSpace();
+    return pos >= text.size();
+  }
+
+  bool PeekString() {
+    SkipSpace();
+    return pos < text.size() && text[pos] == '"';
+  }
+
+  std::string Word() {
+    SkipSpace();
+    size_t start = pos;
+    while (pos < text.size() && (std::isalnum(static_cast<unsigned char>(text[pos])) || text[pos] == '_')) ++pos;
+    if (start == pos) Fail("expected a word");
+    return text.substr(start, pos - start);
+  }
+
+  void Expect(char c) {
+    SkipSpace();
+    if (pos >= text.size() || text[pos] != c) Fail(std::string("expected '") + c + "'");
+    ++pos;
+  }
+
+  bool Accept(char c) {
+    SkipSpace();
+    if (pos < text.size() && text[pos] == c) {
+      ++pos;
+      return true;
+    }
+    return false;
+  }
+
+  std::string String() {
+    Expect('"');
+    std::string out;
+    for (;;) {
+      if (pos >= text.size() || text[pos] == '\n') Fail("unterminated string");
+      char c = text[pos++];
+      if (c == '"') break;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (pos >= text.size()) Fail("unterminated escape");
+      char e = text[pos++];
+      switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case 'x': {
+          int value = 0;
+          for (int i = 0; i < 2; ++i) {
+            if (pos >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[pos]))) Fail("bad \\x escape");
+            value = value * 16 + std::stoi(std::string(1, text[pos++]), nullptr, 16);
+          }
+          out += static_cast<char>(value);
+          break;
+        }
+        default: Fail(std::string("unknown escape \\") + e);
+      }
+    }
+    return out;
+  }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::map<std::string, unsigned> ReadDefines(const std::string& path) {
+  std::map<std::string, unsigned> defines;
+  std::istringstream in(ReadFile(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string directive, name;
+    unsigned value;
+    if (words >> directive >> name >> value && directive == "#define") defines[name] = value;
+  }
+  return defines;
+}
+
+struct Icon {
+  unsigned id;
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// An .icon file: "size W H", then "colour <char> #RRGGBB" or "colour <char> transparent"
+// lines, then "pixels" and H rows of W characters.
+Icon ReadIcon(unsigned id, const std::string& path) {
+  Icon icon;
+  icon.id = id;
+  std::istringstream in(ReadFile(path));
+  std::map<char, uint32_t> palette;
+  std::string line;
+  bool inPixels = false;
+  while (std::getline(in, line)) {
+    if (!inPixels) {
+      std::istringstream words(line);
+      std::string key;
+      if (!(words >> key) || key[0] == '#') continue;
+      if (key == "size") {
+        words >> icon.width >> icon.height;
+      } else if (key == "colour") {
+        std::string symbol, value;
+        words >> symbol >> value;
+        palette[symbol[0]] = value == "transparent" ? 0u : 0xff000000u | std::stoul(value.substr(1), nullptr, 16);
+      } else if (key == "pixels") {
+        inPixels = true;
+      } else {
+        throw std::runtime_error(path + ": unknown line " + line);
+      }
+      continue;
+    }
+    if (static_cast<int>(line.size()) < icon.width) throw std::runtime_error(path + ": short pixel row");
+    for (int x = 0; x < icon.width; ++x) {
+      auto it = palette.find(line[x]);
+      if (it == palette.end()) throw std::runtime_error(path + ": colour not in palette: " + line[x]);
+      icon.pixels.push_back(it->second);
+    }
+  }
+  if (icon.width <= 0 || static_cast<int>(icon.pixels.size()) != icon.width * icon.height)
+    throw std::runtime_error(path + ": pixel rows do not match the size");
+  return icon;
+}
+
+std::string Escaped(const std::string& s) {
+  std::string out;
+  char buf[8];
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+struct Accelerators {
+  unsigned id;
+  std::vector<std::string> entries;
+};
+
+void Compile(const std::string& scriptPath, const std::string& outPath) {
+  Lexer lex{ReadFile(scriptPath), 0, 1, scriptPath};
+  const std::string dir = DirectoryOf(scriptPath);
+  std::map<std::string, unsigned> defines;
+  {
+    std::istringstream in(lex.text);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("#include \"", 0) == 0) {
+        auto more = ReadDefines(dir + line.substr(10, line.find('"', 10) - 10));
+        defines.insert(more.begin(), more.end());
+      }
+    }
+  }
+  auto number = [&](const std::string& word) -> unsigned {
+    if (std::isdigit(static_cast<unsigned char>(word[0]))) return static_cast<unsigned>(std::stoul(word));
+    auto it = defines.find(word);
+    if (it == defines.end()) lex.Fail("unknown identifier " + word);
+    return it->second;
+  };
+
+  std::map<unsigned, std::string> strings;
+  std::vector<Accelerators> accelerators;
+  std::vector<Icon> icons;
+  while (!lex.AtEnd()) {
+    std::string first = lex.Word();
+    if (first == "STRINGTABLE") {
+      if (lex.Word() != "BEGIN") lex.Fail("expected BEGIN");
+      for (;;) {
+        std::string word = lex.Word();
+        if (word == "END") break;
+        unsigned id = number(word);
+        if (!strings.emplace(id, lex.String()).second) lex.Fail("string " + word + " defined twice");
+      }
+      continue;
+    }
+    unsigned id = number(first);
+    std::string kind = lex.Word();
+    if (kind == "ICON") {
+      icons.push_back(ReadIcon(id, dir + lex.String()));
+    } else if (kind == "ACCELERATORS") {
+      Accelerators table{id, {}};
+      if (lex.Word() != "BEGIN") lex.Fail("expected BEGIN");
+      while (lex.PeekString()) {
+        std::string key = lex.String();
+        if (key.size() != 1) lex.Fail("a key is one character");
+        lex.Expect(',');
+        unsigned command = number(lex.Word());
+        std::string flags = "0x01";  // FVIRTKEY
+        while (lex.Accept(',')) {
+          std::string flag = lex.Word();
+          if (flag == "VIRTKEY") continue;
+          if (flag == "CONTROL") flags += " | 0x08";
+          else if (flag == "ALT") flags += " | 0x10";
+          else if (flag == "SHIFT") flags += " | 0x04";
+          else lex.Fail("unknown accelerator flag " + flag);
+        }
+        table.entries.push_back("{" + flags + ", " + std::to_string(static_cast<unsigned char>(key[0])) + ", " +
+                                std::to_string(command) + "}");
+      }
+      if (lex.Word() != "END") lex.Fail("expected END");
+      accelerators.push_back(table);
+    } else {
+      lex.Fail("unknown resource kind " + kind);
+    }
+  }
+
+  std::ostringstream out;
+  out << "// Generated from " << scriptPath << " by rcgen; do not edit.\n"
+      << "#include \"win32_resources.h\"\n\nnamespace {\nusing namespace tolvane::resources;\n\n"
+      << "const StringEntry strings[] = {\n";
+  for (auto& [id, text] : strings)
+    out << "  {" << id << ", \"" << Escaped(text) << "\", " << text.size() << "},\n";
+  out << "};\n\n";
+  for (auto& table : accelerators) {
+    out << "const AcceleratorEntry accelerators" << table.id << "[] = {\n";
+    for (auto& e : table.entries) out << "  " << e << ",\n";
+    out << "};\n";
+  }
+  out << "const AcceleratorTable acceleratorTables[] = {\n";
+  for (auto& table : accelerators)
+    out << "  {" << table.id << ", accelerators" << table.id << ", " << table.entries.size() << "},\n";
+  if (accelerators.empty()) out << "  {0, nullptr, 0},\n";
+  out << "};\n\n";
+  for (auto& icon : icons) {
+    out << "const uint32_t icon" << icon.id << "[] = {";
+    for (size_t i = 0; i < icon.pixels.size(); ++i) {
+      if (i % 8 == 0) out << "\n ";
+      char buf[16];
+      std::snprintf(buf, sizeof buf, " 0x%08x,", icon.pixels[i]);
+      out << buf;
+    }
+    out << "\n};\n";
+  }
+  out << "const IconImage icons[] = {\n";
+  for (auto& icon : icons)
+    out << "  {" << icon.id << ", " << icon.width << ", " << icon.height << ", icon" << icon.id << "},\n";
+  if (icons.empty()) out << "  {0, 0, 0, nullptr},\n";
+  out << "};\n\n}  // namespace\n\n"
+      << "extern const tolvane::resources::Table tolvaneResources = {strings, " << strings.size()
+      << ", acceleratorTables, " << accelerators.size() << ", icons, " << icons.size() << "};\n";
+
+  std::ofstream file(outPath, std::ios::binary);
+  file << out.str();
+  if (!file) throw std::runtime_error("cannot write " + outPath);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: rcgen <script.rc> <output.cpp>\n";
+    return 2;
+  }
+  try {
+    Compile(argv[1], argv[2]);
+  } catch (const std::exception& e) {
+    std::cerr << "rcgen: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
