@@ -1,0 +1,119 @@
+#include "bridge_core.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "bridge_log.h"
+#include "output_queue.h"
+#include "runner_events.h"
+#include "win32_kernel.h"
+
+namespace tolvane::bridge {
+namespace {
+
+// Built on first use and never destroyed: when the program ends the VM with System.exit, the
+// process's exit handlers run while Java threads may still wait inside the bridge.
+template <typename T>
+class Immortal {
+ public:
+  template <typename... Args>
+  explicit Immortal(Args&&... args) {
+    ::new (storage_) T(std::forward<Args>(args)...);
+  }
+  T& operator*() { return *std::launder(reinterpret_cast<T*>(storage_)); }
+
+ private:
+  alignas(T) unsigned char storage_[sizeof(T)];
+};
+
+OutputQueue& Output() {
+  static Immortal<OutputQueue> queue(kOutputCapacity);
+  return *queue;
+}
+
+LineExchange& Input() {
+  static Immortal<LineExchange> exchange;
+  return *exchange;
+}
+
+RunnerEvents& Events() {
+  static Immortal<RunnerEvents> events;
+  return *events;
+}
+
+std::mutex takeLock;  // one taker at a time, so a block's size matches what it receives
+std::atomic<void (*)()> exitHandler{nullptr};
+
+// A block of `count` + 1 bytes, or a smaller one when memory is short (the rest stays queued and
+// the runner is woken again). Only a failure to allocate even one byte gives none.
+HGLOBAL AllocateBlock(size_t& count) {
+  for (;;) {
+    if (HGLOBAL block = GlobalAlloc(GMEM_FIXED, count + 1)) return block;
+    if (count == 0) return nullptr;
+    count /= 2;
+  }
+}
+
+}  // namespace
+
+bool ConnectToRunner(std::string& problem) { return Events().Open(problem); }
+
+void WriteOutput(const char* data, size_t length) {
+  Output().Append(data, length, [] { Events().SignalOutputAvailable(); });
+}
+
+HGLOBAL TakeWrittenOutput() {
+  std::lock_guard guard(takeLock);
+  size_t wanted = Output().Size();
+  size_t count = wanted;
+  HGLOBAL block = AllocateBlock(count);
+  if (!block) {
+    LogLine(212, "No memory for an output block of %zu bytes", wanted + 1);
+    return nullptr;
+  }
+  char* text = static_cast<char*>(block);
+  text[Output().TakeInto(text, count)] = '\0';
+  if (count < wanted) {
+    LogLine(212, "Output handed over in a smaller block (%zu of %zu bytes): memory is short", count, wanted);
+    Events().SignalOutputAvailable();
+  }
+  return block;
+}
+
+bool OutputPending() { return Output().Pending(); }
+
+InputAnswer ReadInputLine() {
+  InputAnswer answer = Input().Request([] {
+    Output().WaitTaken(Output().AppendedTotal());
+    LogLine(203, "Input line requested");
+    Events().SignalLineWanted();
+  });
+  if (answer.error)
+    LogLine(206, "Read error passed to the program: \"%s\"", answer.error->c_str());
+  else if (answer.line.empty())
+    LogLine(205, "End of input");
+  else
+    LogLine(204, "Input line received (%zu bytes)", answer.line.size());
+  return answer;
+}
+
+bool AnswerInputLine(const char* line, size_t length) {
+  if (Input().Answer(line, length)) return true;
+  LogLine(207, "Input line ignored: no read is waiting for it");
+  return false;
+}
+
+void SetInputError(std::string message) { Input().SetError(std::move(message)); }
+
+void SetExitHandler(void (*handler)()) { exitHandler = handler; }
+
+void CallExitHandler() {
+  void (*handler)() = exitHandler;
+  LogLine(208, "VM shutting down: %s", handler ? "calling the runner's exit handler" : "no exit handler set");
+  if (handler) handler();
+}
+
+}  // namespace tolvane::bridge
