@@ -1,5 +1,6 @@
 // A real VM, hosted the way the runner hosts it, with the transport loaded from the runner's
 // directory, and the IDE host's debugger client attaching through it.
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,8 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "client/jdwp_client.h"
@@ -111,7 +110,8 @@ class TransportTest : public ::testing::Test {
 
   static void AwaitTicks(ChildProcess& run, long count) {
     ASSERT_TRUE(run.ReadUntil([&](const std::string& out) { return LastTick(out) >= count; }, kVmStart))
-        << "the counter did not reach " << count << "; output so far:\n" << run.Output();
+        << "the counter did not reach " << count << "; output so far:\n"
+        << run.Output();
   }
 
   // Suspends through the client and shows that the counter stands still.
@@ -167,8 +167,7 @@ TEST_F(TransportTest, ProgramWithoutDebuggerRunsAndVmEnds) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.exitStatus) << ErrorText(i);
     EXPECT_EQ(run.Output(), ListeningLine("vorelshmem") + c.output);
     EXPECT_EQ(ErrorText(i).find("DestroyJavaVM returned") != std::string::npos, c.destroyed) << ErrorText(i);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(SessionDirectory() / "vorelshmem")))
-        << "the socket outlived the run";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(SessionDirectory() / "vorelshmem"))) << "the socket outlived the run";
   }
 }
 
@@ -242,9 +241,10 @@ TEST_F(TransportTest, VmThatHasEndedRefusesDebuggersAtOnce) {
   AwaitTicks(run, 3);
   DebugConnection attached = DebugConnection::OpenRunner(session_, run.Pid(), kReplyLimit);
   run.WriteInput("stop\n");
-  ASSERT_TRUE(run.ReadUntil([](const std::string& out) { return out.find("VM destroyed\n") != std::string::npos; },
-                            kVmStart))
-      << "DestroyJavaVM did not return with a debugger attached:\n" << run.Output();
+  ASSERT_TRUE(
+      run.ReadUntil([](const std::string& out) { return out.find("VM destroyed\n") != std::string::npos; }, kVmStart))
+      << "DestroyJavaVM did not return with a debugger attached:\n"
+      << run.Output();
 
   EXPECT_THROW(attached.SuspendVm(), DebugError);
   EXPECT_FALSE(attached.IsOpen());

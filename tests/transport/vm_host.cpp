@@ -92,7 +92,8 @@ bool RunMain(JNIEnv* env, const Settings& settings) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!ParseArguments(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: %s [--no-preload] [--no-agent] [--linger] LIBJVM RUNNER_DIR CLASS_PATH CLASS [ARGS...]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--no-preload] [--no-agent] [--linger] LIBJVM RUNNER_DIR CLASS_PATH CLASS [ARGS...]\n",
                  argv[0]);
     return 3;
   }

@@ -8,6 +8,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,7 +63,8 @@ class Channel {
     if (listening_) return Fail(TL_SHMEM_ILLEGAL_STATE, "already listening");
     auto state = std::make_shared<ListeningState>();
     state->stopSignal.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!state->stopSignal) return Fail(TL_SHMEM_IO_ERROR, std::string("cannot make an event: ") + std::strerror(errno));
+    if (!state->stopSignal)
+      return Fail(TL_SHMEM_IO_ERROR, std::string("cannot make an event: ") + std::strerror(errno));
     std::string error;
     auto listener = OpenListener(name, error);
     if (!listener) return Fail(TL_SHMEM_IO_ERROR, error);
@@ -133,8 +135,8 @@ class Channel {
 
   TlShmemStatus Attach(const char* address, long long attachLimit, long long handshakeLimit) {
     if (!address || !IsPlainAddress(address))
-      return Fail(TL_SHMEM_ILLEGAL_ARGUMENT, std::string("the address \"") + (address ? address : "") +
-                                                 "\" is not a plain name");
+      return Fail(TL_SHMEM_ILLEGAL_ARGUMENT,
+                  std::string("the address \"") + (address ? address : "") + "\" is not a plain name");
     auto path = SocketPathFor(address);
     if (!path) return Fail(TL_SHMEM_IO_ERROR, std::string("cannot use the session directory: ") + std::strerror(errno));
     Deadline deadline = Deadline::FromLimit(attachLimit);
@@ -287,14 +289,11 @@ TlShmemStatus TlShmemReadPacket(unsigned char header[TL_SHMEM_HEADER_SIZE], void
   return TheChannel().ReadPacket(header, data, dataLength, endOfStream);
 }
 
-TlShmemStatus TlShmemWritePacket(const unsigned char header[TL_SHMEM_HEADER_SIZE], const void* data,
-                                 int dataLength) {
+TlShmemStatus TlShmemWritePacket(const unsigned char header[TL_SHMEM_HEADER_SIZE], const void* data, int dataLength) {
   return TheChannel().WritePacket(header, data, dataLength);
 }
 
-TlShmemStatus TlShmemRecordError(TlShmemStatus status, const char* text) {
-  return tolvane::shmem::Fail(status, text);
-}
+TlShmemStatus TlShmemRecordError(TlShmemStatus status, const char* text) { return tolvane::shmem::Fail(status, text); }
 
 TlShmemStatus TlShmemLastError(char** text) {
   if (!tolvane::shmem::hasLastError) return TL_SHMEM_ILLEGAL_STATE;

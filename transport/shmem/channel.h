@@ -44,8 +44,7 @@ TlShmemStatus TlShmemClose(void);
 TlShmemStatus TlShmemReadPacket(unsigned char header[TL_SHMEM_HEADER_SIZE], void** data, int* dataLength,
                                 int* endOfStream);
 /* Writes one packet whole; packets of concurrent writers never interleave. */
-TlShmemStatus TlShmemWritePacket(const unsigned char header[TL_SHMEM_HEADER_SIZE], const void* data,
-                                 int dataLength);
+TlShmemStatus TlShmemWritePacket(const unsigned char header[TL_SHMEM_HEADER_SIZE], const void* data, int dataLength);
 
 TlShmemStatus TlShmemRecordError(TlShmemStatus status, const char* text);
 /* The calling thread's last error text in a block from the agent's allocator. */

@@ -2,9 +2,8 @@
    records and the bytes the channel moves. */
 #include <string.h>
 
-#include "jdwpTransport.h"
-
 #include "channel.h"
+#include "jdwpTransport.h"
 
 static jdwpTransportError ToTransportError(TlShmemStatus status) {
   switch (status) {
@@ -139,13 +138,14 @@ static jdwpTransportError JNICALL GetLastError(jdwpTransportEnv* env, char** tex
 /* Only the runner's own processes can reach the socket, so an address list for remote peers
    has nothing to restrict; a list other than "everyone" is refused rather than ignored. */
 static jdwpTransportError JNICALL SetTransportConfiguration(jdwpTransportEnv* env,
-                                                           jdwpTransportConfiguration* configuration) {
+                                                            jdwpTransportConfiguration* configuration) {
   (void)env;
   if (configuration == NULL)
     return ToTransportError(TlShmemRecordError(TL_SHMEM_ILLEGAL_ARGUMENT, "no configuration given"));
   if (configuration->allowed_peers != NULL && strcmp(configuration->allowed_peers, "*") != 0)
-    return ToTransportError(TlShmemRecordError(
-        TL_SHMEM_ILLEGAL_ARGUMENT, "dt_shmem takes no list of allowed peers: only the user's own processes can connect"));
+    return ToTransportError(
+        TlShmemRecordError(TL_SHMEM_ILLEGAL_ARGUMENT,
+                           "dt_shmem takes no list of allowed peers: only the user's own processes can connect"));
   return JDWPTRANSPORT_ERROR_NONE;
 }
 

@@ -48,8 +48,9 @@ PendingPeers::Progress PendingPeers::Continue(Peer& peer, short events) {
     if (kHandshake.substr(0, peer.received.size()) != peer.received) return Progress::kFailed;
     if (peer.received.size() == kHandshake.size()) {
       // The answer fits an empty socket buffer; the limit only guards against a peer gone odd.
-      jdwp::IoResult sent = jdwp::WriteAll(peer.socket.Get(), kHandshake.data(), kHandshake.size(),
-                                           jdwp::Deadline::Earlier(peer.deadline, jdwp::Deadline::After(std::chrono::seconds(5))));
+      jdwp::IoResult sent =
+          jdwp::WriteAll(peer.socket.Get(), kHandshake.data(), kHandshake.size(),
+                         jdwp::Deadline::Earlier(peer.deadline, jdwp::Deadline::After(std::chrono::seconds(5))));
       return sent.status == jdwp::IoStatus::kOk ? Progress::kComplete : Progress::kFailed;
     }
   }

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,8 +50,8 @@ jdwp::UniqueFd BindNamed(const std::string& directory, const std::string& path, 
     return socket;
   }
   unlink(temporary.c_str());  // left by a killed run that had our process id
-  bool ready = jdwp::BindTo(socket.Get(), temporary) == 0 && chmod(temporary.c_str(), 0600) == 0 && listen(socket.Get(), kBacklog) == 0 &&
-               rename(temporary.c_str(), path.c_str()) == 0;
+  bool ready = jdwp::BindTo(socket.Get(), temporary) == 0 && chmod(temporary.c_str(), 0600) == 0 &&
+               listen(socket.Get(), kBacklog) == 0 && rename(temporary.c_str(), path.c_str()) == 0;
   if (!ready) {
     problem = SystemText("cannot listen at " + path, errno);
     unlink(temporary.c_str());

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,46 +63,6 @@ bool AwaitReady(int fd, short events, const Deadline& deadline, int& error) {
   }
 }
 
-}  // namespace
-
-IoResult ReadExact(int fd, void* buffer, std::size_t length, const Deadline& deadline) {
-  auto* bytes = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < length) {
-    int error = 0;
-    if (!AwaitReady(fd, POLLIN, deadline, error))
-      return {error ? IoStatus::kFailed : IoStatus::kTimedOut, done, error};
-    ssize_t got = recv(fd, bytes + done, length - done, MSG_DONTWAIT);
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-    } else if (got == 0) {
-      return {IoStatus::kEndOfStream, done, 0};
-    } else if (errno != EINTR && errno != EAGAIN) {
-      return {IoStatus::kFailed, done, errno};
-    }
-  }
-  return {IoStatus::kOk, done, 0};
-}
-
-IoResult WriteAll(int fd, const void* data, std::size_t length, const Deadline& deadline) {
-  const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < length) {
-    int error = 0;
-    if (!AwaitReady(fd, POLLOUT, deadline, error))
-      return {error ? IoStatus::kFailed : IoStatus::kTimedOut, done, error};
-    ssize_t sent = send(fd, bytes + done, length - done, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent >= 0) {
-      done += static_cast<std::size_t>(sent);
-    } else if (errno != EINTR && errno != EAGAIN) {
-      return {IoStatus::kFailed, done, errno};
-    }
-  }
-  return {IoStatus::kOk, done, 0};
-}
-
-namespace {
-
 struct SocketAddress {
   sockaddr_un address;
   socklen_t length;
@@ -136,7 +98,55 @@ int WithSocketAddress(const std::string& path, Operation operation) {
   return operation(*viaDirectory);
 }
 
+std::string ExpectHandshake(int fd, const Deadline& deadline) {
+  char received[kHandshake.size()];
+  IoResult read = ReadExact(fd, received, sizeof(received), deadline);
+  if (read.status != IoStatus::kOk) return "no handshake: " + DescribeIo(read);
+  if (std::string_view(received, sizeof(received)) != kHandshake) return "the handshake text was wrong";
+  return std::string();
+}
+
+std::string SendHandshake(int fd, const Deadline& deadline) {
+  IoResult sent = WriteAll(fd, kHandshake.data(), kHandshake.size(), deadline);
+  return sent.status == IoStatus::kOk ? std::string() : "cannot send the handshake: " + DescribeIo(sent);
+}
+
 }  // namespace
+
+IoResult ReadExact(int fd, void* buffer, std::size_t length, const Deadline& deadline) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < length) {
+    int error = 0;
+    if (!AwaitReady(fd, POLLIN, deadline, error)) return {error ? IoStatus::kFailed : IoStatus::kTimedOut, done, error};
+    ssize_t got = recv(fd, bytes + done, length - done, MSG_DONTWAIT);
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      return {IoStatus::kEndOfStream, done, 0};
+    } else if (errno != EINTR && errno != EAGAIN) {
+      return {IoStatus::kFailed, done, errno};
+    }
+  }
+  return {IoStatus::kOk, done, 0};
+}
+
+IoResult WriteAll(int fd, const void* data, std::size_t length, const Deadline& deadline) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < length) {
+    int error = 0;
+    if (!AwaitReady(fd, POLLOUT, deadline, error))
+      return {error ? IoStatus::kFailed : IoStatus::kTimedOut, done, error};
+    ssize_t sent = send(fd, bytes + done, length - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0) {
+      done += static_cast<std::size_t>(sent);
+    } else if (errno != EINTR && errno != EAGAIN) {
+      return {IoStatus::kFailed, done, errno};
+    }
+  }
+  return {IoStatus::kOk, done, 0};
+}
 
 int BindTo(int socket, const std::string& path) {
   return WithSocketAddress(path, [socket](const SocketAddress& target) {
@@ -162,23 +172,6 @@ UniqueFd ConnectTo(const std::string& path, const Deadline& deadline) {
     poll(nullptr, 0, left < 0 ? 10 : std::min(left, 10));
   }
 }
-
-namespace {
-
-std::string ExpectHandshake(int fd, const Deadline& deadline) {
-  char received[kHandshake.size()];
-  IoResult read = ReadExact(fd, received, sizeof(received), deadline);
-  if (read.status != IoStatus::kOk) return "no handshake: " + DescribeIo(read);
-  if (std::string_view(received, sizeof(received)) != kHandshake) return "the handshake text was wrong";
-  return std::string();
-}
-
-std::string SendHandshake(int fd, const Deadline& deadline) {
-  IoResult sent = WriteAll(fd, kHandshake.data(), kHandshake.size(), deadline);
-  return sent.status == IoStatus::kOk ? std::string() : "cannot send the handshake: " + DescribeIo(sent);
-}
-
-}  // namespace
 
 std::string OfferHandshake(int fd, const Deadline& deadline) {
   std::string problem = SendHandshake(fd, deadline);

@@ -2,8 +2,7 @@
 // ownership and byte exchanges that give up at a deadline.
 #pragma once
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
