@@ -1,6 +1,6 @@
-// Hosts a Java VM the way the runner does: loads the transport library from the runner's
-// directory by full path, loads libjvm.so, creates the VM through the invocation interface with
-// the runner's option list, calls the class's main on this thread and destroys the VM.
+// Hosts a Java VM the way the runner does: loads libjvm.so, loads the transport library from the
+// runner's directory by full path, creates the VM through the invocation interface with the
+// runner's option list, calls the class's main on this thread and destroys the VM.
 //
 //   transport_vm_host [--no-preload] [--no-agent] [--linger] LIBJVM RUNNER_DIR CLASS_PATH CLASS [ARGS...]
 //
@@ -97,18 +97,18 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 3;
   }
-  if (settings.preload && settings.agent) {
-    std::string transport = settings.runnerDirectory + "/libdt_shmem.so";
-    if (!dlopen(transport.c_str(), RTLD_NOW)) {
-      std::fprintf(stderr, "cannot load %s: %s\n", transport.c_str(), dlerror());
-      return 2;
-    }
-  }
-  void* vmLibrary = dlopen(settings.libjvm.c_str(), RTLD_NOW);
+  void* vmLibrary = dlopen(settings.libjvm.c_str(), RTLD_NOW | RTLD_GLOBAL);
   auto create = vmLibrary ? reinterpret_cast<CreateJavaVm>(dlsym(vmLibrary, "JNI_CreateJavaVM")) : nullptr;
   if (!create) {
     std::fprintf(stderr, "cannot load the VM from %s: %s\n", settings.libjvm.c_str(), dlerror());
     return 2;
+  }
+  if (settings.preload && settings.agent) {
+    std::string transport = settings.runnerDirectory + "/libdt_shmem.so";
+    if (!dlopen(transport.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+      std::fprintf(stderr, "cannot load %s: %s\n", transport.c_str(), dlerror());
+      return 2;
+    }
   }
 
   std::vector<std::string> texts = VmOptions(settings);
