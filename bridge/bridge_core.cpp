@@ -74,12 +74,12 @@ HGLOBAL TakeWrittenOutput() {
     LogLine(212, "No memory for an output block of %zu bytes", wanted + 1);
     return nullptr;
   }
+  if (count < wanted) LogLine(212, "Output handed over in a smaller block (%zu of %zu bytes): memory is short", count, wanted);
   char* text = static_cast<char*>(block);
   text[Output().TakeInto(text, count)] = '\0';
-  if (count < wanted) {
-    LogLine(212, "Output handed over in a smaller block (%zu of %zu bytes): memory is short", count, wanted);
-    Events().SignalOutputAvailable();
-  }
+  // Bytes queued after the size was read found the queue non-empty, so their writers woke
+  // nobody: the runner is woken again for them here.
+  if (Output().Size() > 0) Events().SignalOutputAvailable();
   return block;
 }
 

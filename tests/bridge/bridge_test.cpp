@@ -1,0 +1,328 @@
+// tldll.dll and the support jar under a real VM: each test runs a small Java program through
+// bridge_harness, which stands in for the runner, and checks the transcript it leaves.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kernel/kernel_internal.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Record {
+  char kind;
+  std::string bytes;
+};
+
+struct HarnessRun {
+  int exitStatus = -1;
+  std::vector<Record> records;
+
+  std::string Output() const {
+    std::string output;
+    for (const auto& record : records)
+      if (record.kind == 'O') output += record.bytes;
+    return output;
+  }
+  int Count(char kind) const {
+    int count = 0;
+    for (const auto& record : records) count += record.kind == kind;
+    return count;
+  }
+  // The index of the first record of a kind, or -1.
+  int Find(char kind) const {
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].kind == kind) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+std::string ReadTextFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteTextFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<Record> ParseTranscript(const std::string& text) {
+  std::vector<Record> records;
+  size_t at = 0;
+  while (at < text.size()) {
+    char kind = text[at];
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    Record record{kind, {}};
+    if (kind == 'O' || kind == 'F') {
+      size_t length = std::stoul(text.substr(at + 2, end - at - 2));
+      record.bytes = text.substr(end + 1, length);
+      end += length;
+    }
+    records.push_back(std::move(record));
+    at = end + 1;
+  }
+  return records;
+}
+
+// Every test gets a directory and an event session of its own.
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("bridge-") + test->name() + "-" + std::to_string(getpid());
+    setenv("VOREL_SESSION", name.c_str(), 1);
+    dir_ = fs::temp_directory_path() / name;
+    fs::create_directories(dir_);
+  }
+
+  void TearDown() override {
+    fs::remove_all(dir_);
+    std::string session = tolvane::kernel::NamedObjectDirectory();
+    if (!session.empty()) fs::remove_all(session);
+  }
+
+  // Runs the harness on a program of the test jar; `input`, when given, is its input file.
+  HarnessRun RunProgram(const std::string& className, std::vector<std::string> extra = {}, const std::string* input = nullptr) {
+    fs::path transcript = dir_ / "transcript";
+    std::vector<std::string> args = {TOLVANE_BRIDGE_HARNESS, "--classpath", TOLVANE_TEST_PROGRAMS, "--class",
+                                      className, "--transcript", transcript};
+    if (input) {
+      WriteTextFile(dir_ / "input", *input);
+      args.insert(args.end(), {"--input", dir_ / "input"});
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child;
+    HarnessRun run;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.records = ParseTranscript(ReadTextFile(transcript));
+    return run;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(BridgeTest, OutputKeepsItsOrderAcrossStreamsAndThreads) {
+  HarnessRun run = RunProgram("Interleave");
+  std::string expected = "start\n";
+  for (int n = 0; n < 10000; ++n) expected += std::to_string(n) + "\n";
+  expected += "end";
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.Output(), expected);
+}
+
+TEST_F(BridgeTest, MultiMegabyteOutputPassesWholeInBoundedBlocks) {
+  HarnessRun run = RunProgram("BigPrint");
+  const size_t size = 5 << 20;
+  std::string text(size, ' ');
+  std::string bytes(size, ' ');
+  for (size_t i = 0; i < size; ++i) {
+    text[i] = static_cast<char>('a' + i % 26);
+    bytes[i] = static_cast<char>('A' + i % 26);
+  }
+  std::string expected = "before|" + text + "|middle|" + bytes + "|after";
+  std::string output = run.Output();
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(output.size(), expected.size());
+  EXPECT_TRUE(output == expected) << "the output differs from the printed text";
+  for (const auto& record : run.records) {
+    if (record.kind == 'O') {
+      EXPECT_LE(record.bytes.size(), 1u << 20) << "a block exceeds the queue's bound";
+    }
+  }
+  EXPECT_GE(run.Count('O'), 10);
+}
+
+TEST_F(BridgeTest, EveryByteValuePassesAndCharactersBecomeWindows1252) {
+  HarnessRun run = RunProgram("Bytes");
+  std::string expected;
+  for (int i = 0; i < 256; ++i) expected += static_cast<char>(i);
+  expected += std::string("\xE9\x80\0?|", 5);  // é, €, NUL, and a character the code page lacks
+  expected += '\xFF';
+  expected += '\0';
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.Output(), expected);
+}
+
+TEST_F(BridgeTest, PromptReachesTheRunnerBeforeEachLineRequest) {
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += "answer" + std::to_string(i) + "\n";
+  HarnessRun run = RunProgram("Prompts", {}, &input);
+  EXPECT_EQ(run.exitStatus, 0);
+  ASSERT_EQ(run.Count('R'), 100);
+  std::string seen;
+  int request = 0;
+  for (const auto& record : run.records) {
+    if (record.kind == 'O') seen += record.bytes;
+    if (record.kind != 'R') continue;
+    std::string prompt = "p" + std::to_string(request) + "> ";
+    EXPECT_TRUE(seen.ends_with(prompt)) << "request " << request << " came before its prompt";
+    ++request;
+  }
+  EXPECT_TRUE(run.Output().ends_with("p99> got answer99\n"));
+}
+
+TEST_F(BridgeTest, EndOfInputReadsAsMinusOneAndALaterReadAsksAgain) {
+  std::string input = "x\ny";  // the last line has no line end: the runner adds it
+  fs::path log = dir_ / "log";
+  HarnessRun run = RunProgram("ReadToEnd", {"--log", log}, &input);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.Output(), "line:x\nline:y\neof\nagain=-1\n");
+  EXPECT_EQ(run.Count('R'), 4);
+  EXPECT_EQ(run.Count('X'), 0) << "a normal end is no System.exit";
+  EXPECT_EQ(ReadTextFile(log),
+            "[200] From tldll: Logging started\r\n"
+            "[201] From tldll: Java streams connected\r\n"
+            "[203] From tldll: Input line requested\r\n"
+            "[204] From tldll: Input line received (2 bytes)\r\n"
+            "[203] From tldll: Input line requested\r\n"
+            "[204] From tldll: Input line received (2 bytes)\r\n"
+            "[203] From tldll: Input line requested\r\n"
+            "[205] From tldll: End of input\r\n"
+            "[203] From tldll: Input line requested\r\n"
+            "[205] From tldll: End of input\r\n"
+            "[208] From tldll: VM shutting down: calling the runner's exit handler\r\n");
+}
+
+TEST_F(BridgeTest, ReadErrorFailsTheWaitingReadWithItsMessage) {
+  std::string input = "one\n";
+  HarnessRun run = RunProgram("ReadError", {"--read-error", "Input/output error"}, &input);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.Output(), "line:one\nIOException: Input/output error\n");
+}
+
+TEST_F(BridgeTest, TwoReadingThreadsAreServedOneLineAtATime) {
+  std::string input = "a\nb\nc\nd\ne\nf\n";
+  HarnessRun run = RunProgram("TwoReaders", {}, &input);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.Output(), "[a, b, c, d, e, f]\n");
+  EXPECT_EQ(run.Count('R'), 6);
+}
+
+TEST_F(BridgeTest, SystemExitReachesTheExitHandlerWithItsOutputStillFetchable) {
+  HarnessRun run = RunProgram("ExitAfterOutput");
+  EXPECT_EQ(run.exitStatus, 3);
+  int exit = run.Find('X');
+  ASSERT_GE(exit, 0) << "the exit handler was not called";
+  ASSERT_FALSE(run.records.empty());
+  EXPECT_EQ(run.records.back().kind, 'E');
+  EXPECT_EQ(run.Output(), "partial line\nno newline");
+}
+
+TEST_F(BridgeTest, PauseStopsTheProgramsThreadsUntilResume) {
+  HarnessRun run = RunProgram("Ticker", {"--pause-on", "tick 10\n"});
+  EXPECT_EQ(run.exitStatus, 0);
+  int paused = run.Find('P'), quiet = run.Find('Q'), resumed = run.Find('U');
+  ASSERT_GE(paused, 0);
+  ASSERT_LT(paused, quiet);
+  ASSERT_LT(quiet, resumed);
+  for (int i = quiet; i < resumed; ++i) EXPECT_NE(run.records[i].kind, 'O') << "output arrived while paused";
+  bool outputAfterResume = false;
+  for (size_t i = resumed; i < run.records.size(); ++i) outputAfterResume |= run.records[i].kind == 'O';
+  EXPECT_TRUE(outputAfterResume);
+  std::string expected;
+  for (int i = 0; i < 600; ++i) expected += "tick " + std::to_string(i) + "\n";
+  EXPECT_EQ(run.Output(), expected + "done\n");
+}
+
+TEST_F(BridgeTest, MainReturnedFlushesAStreamTheProgramBuffered) {
+  HarnessRun run = RunProgram("Buffered");
+  EXPECT_EQ(run.Output(), "held in a buffer");
+}
+
+TEST_F(BridgeTest, DoPrintPropShowsWhereClassesAreLookedFor) {
+  HarnessRun run = RunProgram("Buffered", {"--print-props"});
+  std::string output = run.Output();
+  std::string classPath = std::string(TOLVANE_SUPPORT_JAR) + ":" + TOLVANE_TEST_PROGRAMS;
+  EXPECT_NE(output.find("  java.class.path = " + classPath + "\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("  user.dir = "), std::string::npos);
+  EXPECT_NE(output.find("  java.home = "), std::string::npos);
+  EXPECT_NE(output.find("  " + std::string(TOLVANE_TEST_PROGRAMS) + " (file)\n"), std::string::npos);
+}
+
+TEST_F(BridgeTest, InitializeExplainsThatNoRunnerCreatedTheEvents) {
+  HarnessRun run = RunProgram("Bytes", {"--no-events"});
+  int failure = run.Find('F');
+  ASSERT_GE(failure, 0);
+  EXPECT_EQ(run.records[failure].bytes,
+            "java.io.IOException: tldll.dll cannot reach the runner. Unable to open the event "
+            "\"TolvaneNeedALine\": No such file or directory (2)");
+}
+
+// A real X server for the applet window.
+class BridgeAppletTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::string fd = std::to_string(pipeFds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    int spawned = posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+      close(pipeFds[0]);
+      xvfb_ = 0;
+      GTEST_SKIP() << "Xvfb is not installed";
+    }
+    // Xvfb writes the number and then a line end; the pipe stays open until both are read, or
+    // the second write fails and Xvfb gives up.
+    std::string number;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeFds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+
+  void TearDown() override {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    unsetenv("DISPLAY");
+    BridgeTest::TearDown();
+  }
+
+  pid_t xvfb_ = 0;
+};
+
+TEST_F(BridgeAppletTest, AppletRunsInAWindowOfItsSizeWithItsParameters) {
+  HarnessRun run = RunProgram("TestApplet", {"--applet", "300", "200", dir_, "My applet", "--param", "Color=red",
+                                      "--param", "SPEED=5"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.Output(),
+            "init color=red speed=5 missing=null\n"
+            "documentBase=file:" + dir_.string() + "/\n"
+            "start active=true size=300x200 title=My applet\n"
+            "stop active=false\n"
+            "destroy\n");
+}
+
+}  // namespace
