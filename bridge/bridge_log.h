@@ -1,5 +1,11 @@
 // The bridge's own lines in the runner's diagnostic log: "[2nn] From tldll: ...", CR LF, each
 // written whole and flushed at once, to the handle the runner passes to DLL_SetLogging.
+//   200 logging started               206 read error passed to the program
+//   201 Java streams connected        207 input line ignored: no read waiting
+//   202 the runner's events missing   208 VM shutting down, exit handler called
+//   203 input line requested          209 threads paused    210 threads resumed
+//   204 input line received           211 threads cannot be paused
+//   205 end of input                  212 memory short for an output block
 #pragma once
 
 #include "win32_types.h"
