@@ -1,0 +1,196 @@
+// Activation and keyboard focus. Each thread has an active top-level window and a focus
+// window, as on Windows; the layer changes them at once, with WM_ACTIVATE, WM_SETFOCUS and
+// WM_KILLFOCUS, and asks the X server (directly, or through an EWMH window manager) to give the
+// window the keyboard. Focus events from the server then only report changes made elsewhere.
+#include <X11/Xatom.h>
+
+#include <atomic>
+
+#include "windows_internal.h"
+
+namespace tolvane::user {
+namespace {
+
+std::atomic<HWND> foregroundWindow{nullptr};
+
+bool Iconic(HWND window) { return IsIconic(window) != FALSE; }
+
+void SendActivate(HWND window, WORD state, HWND other) {
+  SendMessageA(window, WM_NCACTIVATE, state != WA_INACTIVE, 0);
+  SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(state, Iconic(window) ? 1 : 0), reinterpret_cast<LPARAM>(other));
+}
+
+bool FocusIsWithin(const ThreadState& thread, HWND window) {
+  return thread.focus && (thread.focus == window || IsChild(window, thread.focus));
+}
+
+void SendNetActiveWindow(const x11::Connection& connection, Window xid) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xid;
+  event.xclient.message_type = connection.atoms().netActiveWindow;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // a request from an application
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(connection.display(), connection.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// An enabled window owned by a disabled one takes the activation instead, as a modal dialog
+// does for the window it blocks.
+HWND EnabledPopupOf(HWND owner) {
+  HWND found = nullptr;
+  for (auto& window : AllWindows(true))
+    if (window->owner == owner && (window->style & WS_VISIBLE) && !(window->style & WS_DISABLED)) found = window->handle;
+  return found;
+}
+
+}  // namespace
+
+void ActivateTopLevel(HWND window, bool byMouse, bool requestServerFocus) {
+  ThreadState& thread = CurrentThread();
+  auto object = FindOwnWindow(window);
+  if (!object || object->IsChild()) return;
+  if (thread.active != window) {
+    CBTACTIVATESTRUCT activation{byMouse, thread.active};
+    if (CallCbtHooks(HCBT_ACTIVATE, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(&activation))) return;
+    HWND previous = thread.active;
+    if (previous && IsWindow(previous)) SendActivate(previous, WA_INACTIVE, window);
+    thread.active = window;
+    foregroundWindow = window;
+    SendActivate(window, byMouse ? WA_CLICKACTIVE : WA_ACTIVE, previous);
+    if (thread.focus && !FocusIsWithin(thread, window) && thread.active == window) SetFocus(nullptr);
+  }
+  if (requestServerFocus) RequestServerFocus(*object);
+}
+
+void DeactivateThread(ThreadState& thread) {
+  HWND previous = thread.active;
+  if (!previous) return;
+  thread.active = nullptr;
+  HWND expected = previous;
+  foregroundWindow.compare_exchange_strong(expected, nullptr);
+  if (IsWindow(previous)) SendActivate(previous, WA_INACTIVE, nullptr);
+  if (HWND focus = thread.focus) {
+    thread.focus = nullptr;
+    SendMessageA(focus, WM_KILLFOCUS, 0, 0);
+  }
+}
+
+void RequestServerFocus(WindowObject& window) {
+  tolvane::x11::Connection* connection = ThreadConnection();
+  if (!connection) return;
+  if (!window.viewable) {
+    window.focusWhenMapped = true;
+    return;
+  }
+  window.focusWhenMapped = false;
+  ThreadState& thread = CurrentThread();
+  thread.focusRequestSerial = NextRequest(connection->display());
+  if (connection->HasWindowManager()) {
+    SendNetActiveWindow(*connection, window.xid);
+  } else {
+    XRaiseWindow(connection->display(), window.xid);
+    XSetInputFocus(connection->display(), window.xid, RevertToParent, CurrentTime);
+  }
+  XFlush(connection->display());
+}
+
+void NoteFocusIn(ThreadState& thread, HWND window, unsigned long serial) {
+  if (serial < thread.focusRequestSerial) return;  // an answer to an earlier request
+  auto object = FindOwnWindow(window);
+  if (!object || object->IsChild()) return;
+  if (object->style & WS_DISABLED) {
+    if (HWND popup = EnabledPopupOf(window)) ActivateTopLevel(popup, false, true);
+    return;
+  }
+  if (thread.active != window) ActivateTopLevel(window, false, false);
+}
+
+void NoteFocusOut(ThreadState& thread, HWND window, unsigned long serial) {
+  if (serial < thread.focusRequestSerial) return;
+  if (thread.active == window) DeactivateThread(thread);
+}
+
+void ForgetFocusOf(ThreadState& thread, HWND window) {
+  if (FocusIsWithin(thread, window)) thread.focus = nullptr;
+  if (thread.active == window) {
+    thread.active = nullptr;
+    HWND expected = window;
+    foregroundWindow.compare_exchange_strong(expected, nullptr);
+  }
+}
+
+void LoseFocusWithin(HWND window) {
+  if (FocusIsWithin(CurrentThread(), window)) SetFocus(nullptr);
+}
+
+}  // namespace tolvane::user
+
+using namespace tolvane::user;
+
+HWND SetFocus(HWND window) {
+  ThreadState& thread = CurrentThread();
+  HWND previous = thread.focus;
+  if (!window) {
+    if (CallCbtHooks(HCBT_SETFOCUS, 0, reinterpret_cast<LPARAM>(previous))) return nullptr;
+    thread.focus = nullptr;
+    if (previous && IsWindow(previous)) SendMessageA(previous, WM_KILLFOCUS, 0, 0);
+    return previous;
+  }
+  auto object = FindOwnWindow(window);
+  if (!object) {
+    SetLastError(IsWindow(window) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (CallCbtHooks(HCBT_SETFOCUS, reinterpret_cast<WPARAM>(window), reinterpret_cast<LPARAM>(previous))) return nullptr;
+  HWND top = TopLevelOf(window);
+  if (thread.active != top) {
+    ActivateTopLevel(top, false, true);
+    previous = thread.focus;
+  }
+  if (thread.focus == window) return previous;
+  thread.focus = window;
+  if (previous && IsWindow(previous)) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+  if (thread.focus == window) SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  return previous;
+}
+
+HWND GetFocus() { return CurrentThread().focus; }
+
+HWND GetActiveWindow() { return CurrentThread().active; }
+
+HWND SetActiveWindow(HWND window) {
+  HWND previous = CurrentThread().active;
+  auto object = FindOwnWindow(window);
+  if (!object || object->IsChild()) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  ActivateTopLevel(window, false, true);
+  return previous;
+}
+
+HWND GetForegroundWindow() { return foregroundWindow.load(); }
+
+BOOL SetForegroundWindow(HWND window) {
+  if (FindWindowObject(window)) {
+    HWND top = TopLevelOf(window);
+    return static_cast<BOOL>(RunOnOwnerThread(top, [top]() -> LRESULT {
+      ActivateTopLevel(top, false, true);
+      return TRUE;
+    }));
+  }
+  // A window of another program, such as the IDE's.
+  tolvane::x11::Connection* connection = ThreadConnection();
+  if (!connection || !window) return FALSE;
+  Window xid = XidOf(window);
+  if (connection->HasWindowManager()) {
+    SendNetActiveWindow(*connection, xid);
+    XFlush(connection->display());
+    return TRUE;
+  }
+  tolvane::x11::ErrorTrap trap(connection->display());
+  XRaiseWindow(connection->display(), xid);
+  XSetInputFocus(connection->display(), xid, RevertToParent, CurrentTime);
+  return trap.Succeeded();
+}

@@ -1,0 +1,121 @@
+// What the layer keeps for each window and window class, and the process-wide registry that
+// finds a window from its handle (the X window id) on every thread.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../win32.h"
+
+namespace tolvane::user {
+
+class ThreadState;
+
+struct WindowClass {
+  std::string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC procedure = nullptr;
+  int windowExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON smallIcon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::string menuName;
+  std::vector<uint8_t> classBytes;
+  bool builtIn = false;
+};
+
+struct ScrollBar {
+  int minimum = 0;
+  int maximum = 100;
+  UINT page = 0;
+  int position = 0;
+  int trackPosition = 0;
+  bool shown = false;  // occupies its strip along the window's edge
+  bool enabled = true;
+};
+
+// State that a control class keeps beside its window (a button's look, a text field's text).
+class ControlData {
+ public:
+  virtual ~ControlData() = default;
+};
+
+// Fields marked "own thread" are read and written only by the thread that created the window;
+// the others are guarded by WindowsMutex() because other threads read them.
+struct WindowObject {
+  HWND handle = nullptr;
+  Window xid = 0;
+  Display* display = nullptr;  // the connection of the creating thread
+  DWORD threadId = 0;
+  std::weak_ptr<ThreadState> thread;
+  std::shared_ptr<WindowClass> windowClass;
+  HINSTANCE instance = nullptr;
+
+  // Guarded.
+  WNDPROC procedure = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  std::string text;
+  std::vector<uint8_t> extra;
+  RECT rect{};  // in the parent's client coordinates; screen coordinates for a top-level window
+  bool iconic = false;
+  bool destroyed = false;
+  std::vector<HWND> children;  // in creation order
+
+  // Own thread.
+  bool destroying = false;
+  bool mapRequested = false;
+  bool viewable = false;  // the X window is mapped, as the server last told
+  bool focusWhenMapped = false;
+  bool sizedDuringCreation = false;
+  ScrollBar vertical;
+  ScrollBar horizontal;
+  Region update = nullptr;
+  bool erasePending = false;
+  HDC ownDc = nullptr;
+  POINT minimumTrackSize{0, 0};
+  std::unique_ptr<ControlData> control;
+
+  ~WindowObject();
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+};
+
+std::mutex& WindowsMutex();
+
+std::shared_ptr<WindowObject> FindWindowObject(HWND window);
+// The same for callers that hold WindowsMutex().
+WindowObject* FindWindowObjectLocked(HWND window);
+// The window only when it belongs to the calling thread.
+std::shared_ptr<WindowObject> FindOwnWindow(HWND window);
+void RegisterWindowObject(const std::shared_ptr<WindowObject>& window);
+void UnregisterWindowObject(HWND window);
+// All live windows, in creation order; top-level ones only when asked.
+std::vector<std::shared_ptr<WindowObject>> AllWindows(bool topLevelOnly = false);
+
+inline HWND HandleOfXid(Window xid) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(xid)); }
+inline Window XidOf(HWND window) { return static_cast<Window>(reinterpret_cast<uintptr_t>(window)); }
+
+// Geometry of a window from its record (callers hold WindowsMutex or run on the own thread).
+int ScrollBarWidth();
+RECT ClientRectOf(const WindowObject& window);
+// The top-level window above a window (itself for a top-level one).
+HWND TopLevelOf(HWND window);
+// The screen position of a window's client origin.
+POINT ClientOriginOnScreen(HWND window);
+
+// Calls the window procedure of a window on the calling thread (which must own it).
+LRESULT CallProcedure(const std::shared_ptr<WindowObject>& window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace tolvane::user

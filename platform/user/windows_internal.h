@@ -1,0 +1,80 @@
+// Internals shared by the files of the window part: creation and placement, activation and
+// focus, input, and the hooks, as the X event translation and the controls call them.
+#pragma once
+
+#include <functional>
+
+#include "thread_state.h"
+#include "window_object.h"
+
+namespace tolvane::user {
+
+// ---- Classes (classes.cpp): a registered class or one of the built-in ones, by name or atom.
+std::shared_ptr<WindowClass> FindClass(LPCSTR name);
+
+// ---- Windows (windows.cpp, placement.cpp).
+// Removes a window without messages: its thread has ended.
+void ForgetWindow(WindowObject& window);
+// Runs a task on the thread that owns the window, waiting for it as SendMessageA does.
+LRESULT RunOnOwnerThread(HWND window, const std::function<LRESULT()>& task);
+bool IsVisibleOnScreen(HWND window);
+// Maps or unmaps the X window as WS_VISIBLE, the minimised state and the size ask.
+void SyncMapState(WindowObject& window);
+// Records a new outer rectangle from the X server and sends what follows from it.
+void ApplyServerGeometry(WindowObject& window, const RECT& rect);
+// Tells a window that its client area changed size while its outer rectangle stayed.
+void NotifyClientResized(WindowObject& window);
+// Minimises or restores a top-level window; `askServer` when the change starts here rather than
+// with the window manager.
+void SetIconic(WindowObject& window, bool iconic, bool askServer);
+// Asks for the minimum tracking size and tells the window manager.
+void RefreshSizeHints(WindowObject& window);
+void ApplyTitle(const WindowObject& window);
+
+// ---- Activation and focus (focus.cpp).
+void ActivateTopLevel(HWND window, bool byMouse, bool requestServerFocus);
+// The X focus left the thread's windows.
+void DeactivateThread(ThreadState& thread);
+void RequestServerFocus(WindowObject& window);
+void NoteFocusIn(ThreadState& thread, HWND window, unsigned long serial);
+void NoteFocusOut(ThreadState& thread, HWND window, unsigned long serial);
+// Clears focus and activation that a vanishing window holds, without messages.
+void ForgetFocusOf(ThreadState& thread, HWND window);
+// Takes the focus away (with WM_KILLFOCUS) when it is in the window or one of its children.
+void LoseFocusWithin(HWND window);
+
+// ---- Input (input.cpp).
+void QueueKeyEvent(ThreadState& thread, const XKeyEvent& event);
+void HandleButtonEvent(ThreadState& thread, const XButtonEvent& event);
+void HandleMotionEvent(ThreadState& thread, const XMotionEvent& event);
+
+// ---- Scroll bars (scroll_bar.cpp).
+void PaintScrollBars(WindowObject& window);
+// True when a press fell on a scroll bar, which then tracks the mouse until the release.
+bool PressScrollBar(WindowObject& window, int x, int y);
+bool ScrollBarTracking();
+void TrackScrollBar(int rootX, int rootY);
+void ReleaseScrollBar(int rootX, int rootY);
+
+// ---- Caret (caret.cpp).
+void HideCaretForPaint(HWND window);
+void ShowCaretAfterPaint(HWND window);
+void ForgetCaretOf(HWND window);
+
+// ---- Hooks (hooks.cpp): the sum of the CBT hooks of the calling thread, 0 when none.
+LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
+
+// ---- Window procedures of the built-in classes (controls).
+LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK TextFieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The class names of the layer's own dialogs and text field.
+inline constexpr const char* kDialogClass = "#32770";
+inline constexpr const char* kTextFieldClass = "TolvaneTextField";
+
+// ---- Cursors and icons (resources.cpp): the X cursor of a cursor handle on a connection, and
+// the pixels of an icon (rows top to bottom, 0xAARRGGBB).
+Cursor XCursorOf(HCURSOR cursor, Display* display);
+bool IconPixels(HICON icon, int* width, int* height, const uint32_t** argb);
+
+}  // namespace tolvane::user

@@ -1,0 +1,215 @@
+#include "connection.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <errno.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "../win32_kernel.h"
+
+namespace tolvane::x11 {
+namespace {
+
+thread_local ErrorTrap* activeTrap = nullptr;
+thread_local int trappedErrors = 0;
+
+int OnXError(Display*, XErrorEvent*) {
+  // Requests on windows that other clients destroyed fail routinely; they are not fatal.
+  if (activeTrap) ++trappedErrors;
+  return 0;
+}
+
+int OnLostDisplay(Display* display) {
+  const char* name = display ? DisplayString(display) : "";
+  fprintf(stderr, "%s: the connection to the X display %s was lost\n", program_invocation_short_name, name);
+  ExitProcess(1);
+}
+
+void PrepareXlib() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XInitThreads();
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnLostDisplay);
+  });
+}
+
+int ReadDpi(Display* display) {
+  const char* value = XGetDefault(display, "Xft", "dpi");
+  if (value) {
+    double dpi = atof(value);
+    if (dpi >= 48 && dpi <= 480) return static_cast<int>(std::lround(dpi));
+  }
+  return 96;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> Connection::Open() {
+  PrepareXlib();
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    SetLastError(EHOSTDOWN);
+    return nullptr;
+  }
+  return std::unique_ptr<Connection>(new Connection(display));
+}
+
+Connection::Connection(Display* display) : display_(display) {
+  screen_ = DefaultScreen(display);
+  root_ = RootWindow(display, screen_);
+  visual_ = DefaultVisual(display, screen_);
+  depth_ = DefaultDepth(display, screen_);
+  colormap_ = DefaultColormap(display, screen_);
+  red_ = MaskOf(visual_->red_mask);
+  green_ = MaskOf(visual_->green_mask);
+  blue_ = MaskOf(visual_->blue_mask);
+  dpi_ = ReadDpi(display);
+
+  const char* names[] = {
+      "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+      "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_HIDDEN",
+      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
+      "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD",
+      "TARGETS", "MULTIPLE", "TIMESTAMP", "TEXT", "INCR", "_TOLVANE_SELECTION", "_TOLVANE_WAKE"};
+  constexpr int count = sizeof names / sizeof names[0];
+  static_assert(count * sizeof(Atom) == sizeof(Atoms));
+  Atom values[count];
+  XInternAtoms(display, const_cast<char**>(names), count, False, values);
+  Atom* fields = reinterpret_cast<Atom*>(&atoms_);
+  for (int i = 0; i < count; ++i) fields[i] = values[i];
+
+  // Holding a key down then gives presses with the key already down, not release-press pairs.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(display, True, &supported);
+}
+
+Connection::~Connection() { XCloseDisplay(display_); }
+
+Connection::ChannelMask Connection::MaskOf(unsigned long mask) {
+  ChannelMask channel;
+  if (!mask) return channel;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    ++channel.shift;
+  }
+  while (mask & 1) {
+    mask >>= 1;
+    ++channel.bits;
+  }
+  return channel;
+}
+
+namespace {
+
+unsigned long Scale(unsigned value, int bits) {
+  if (bits >= 8) return static_cast<unsigned long>(value) << (bits - 8);
+  return value >> (8 - bits);
+}
+
+unsigned Expand(unsigned long value, int bits) {
+  if (bits >= 8) return static_cast<unsigned>(value >> (bits - 8));
+  unsigned long maximum = (1ul << bits) - 1;
+  return static_cast<unsigned>((value * 255 + maximum / 2) / maximum);
+}
+
+}  // namespace
+
+unsigned long Connection::PixelOf(COLORREF colour) const {
+  if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
+    XColor cell{};
+    cell.red = static_cast<unsigned short>((colour & 0xff) * 257);
+    cell.green = static_cast<unsigned short>(((colour >> 8) & 0xff) * 257);
+    cell.blue = static_cast<unsigned short>(((colour >> 16) & 0xff) * 257);
+    cell.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor(display_, colormap_, &cell)) return cell.pixel;
+    return (colour & 0xffffff) ? WhitePixel(display_, screen_) : BlackPixel(display_, screen_);
+  }
+  return (Scale(colour & 0xff, red_.bits) << red_.shift) | (Scale((colour >> 8) & 0xff, green_.bits) << green_.shift) |
+         (Scale((colour >> 16) & 0xff, blue_.bits) << blue_.shift);
+}
+
+COLORREF Connection::NearestColour(COLORREF colour) const {
+  if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) return colour & 0xffffff;
+  unsigned long pixel = PixelOf(colour);
+  auto channel = [pixel](const ChannelMask& mask) {
+    return Expand((pixel >> mask.shift) & ((1ul << mask.bits) - 1), mask.bits);
+  };
+  return static_cast<COLORREF>(channel(red_) | (channel(green_) << 8) | (channel(blue_) << 16));
+}
+
+std::vector<long> Connection::ReadCardinals(Window window, Atom property, Atom type) const {
+  std::vector<long> values;
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ErrorTrap trap(display_);
+  if (XGetWindowProperty(display_, window, property, 0, 1024, False, type, &actualType, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    // Format 32 items arrive as longs, whatever the size of a long.
+    if (format == 32 && actualType == type) {
+      const long* items = reinterpret_cast<const long*>(data);
+      values.assign(items, items + count);
+    }
+    XFree(data);
+  }
+  if (!trap.Succeeded()) values.clear();
+  return values;
+}
+
+bool Connection::HasWindowManager() const {
+  auto check = ReadCardinals(root_, atoms_.netSupportingWmCheck, XA_WINDOW);
+  if (check.empty() || check[0] == 0) return false;
+  auto self = ReadCardinals(static_cast<Window>(check[0]), atoms_.netSupportingWmCheck, XA_WINDOW);
+  return !self.empty() && self[0] == check[0];
+}
+
+RECT Connection::WorkArea() const {
+  RECT screen{0, 0, ScreenWidth(), ScreenHeight()};
+  auto areas = ReadCardinals(root_, atoms_.netWorkarea, XA_CARDINAL);
+  if (areas.size() < 4) return screen;
+  size_t desktop = 0;
+  auto current = ReadCardinals(root_, atoms_.netCurrentDesktop, XA_CARDINAL);
+  if (!current.empty() && current[0] >= 0 && (static_cast<size_t>(current[0]) + 1) * 4 <= areas.size())
+    desktop = static_cast<size_t>(current[0]);
+  const long* area = &areas[desktop * 4];
+  if (area[2] <= 0 || area[3] <= 0) return screen;
+  return RECT{static_cast<LONG>(area[0]), static_cast<LONG>(area[1]), static_cast<LONG>(area[0] + area[2]),
+              static_cast<LONG>(area[1] + area[3])};
+}
+
+bool Connection::QueryPointer(int* rootX, int* rootY, unsigned* mask) const {
+  Window rootReturn, child;
+  int winX, winY;
+  unsigned buttons = 0;
+  if (!XQueryPointer(display_, root_, &rootReturn, &child, rootX, rootY, &winX, &winY, &buttons)) return false;
+  if (mask) *mask = buttons;
+  return true;
+}
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(activeTrap) {
+  XSync(display_, False);
+  activeTrap = this;
+  trappedErrors = 0;
+}
+
+ErrorTrap::~ErrorTrap() {
+  XSync(display_, False);
+  activeTrap = outer_;
+  trappedErrors = 0;
+}
+
+bool ErrorTrap::Succeeded() {
+  XSync(display_, False);
+  bool ok = trappedErrors == 0;
+  trappedErrors = 0;
+  return ok;
+}
+
+}  // namespace tolvane::x11

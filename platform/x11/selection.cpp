@@ -1,0 +1,421 @@
+#include "selection.h"
+
+#include <X11/Xatom.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace tolvane::x11 {
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;      // larger texts go incrementally
+constexpr int64_t kReadTimeout = 3000;    // the owner must answer within this, and between chunks
+constexpr int64_t kTransferTimeout = 10000;
+constexpr int kRequestTimeout = 15000;
+
+int64_t Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// UTF-8 to Latin-1 for STRING; characters outside Latin-1 become '?'.
+std::string Utf8ToLatin1(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 1;
+    char32_t codePoint = length == 1 ? byte : byte & (0x3f >> (length - 1));
+    for (int k = 1; k < length && i + k < text.size(); ++k)
+      codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+    out += codePoint <= 0xff ? static_cast<char>(codePoint) : '?';
+    i += static_cast<size_t>(length);
+  }
+  return out;
+}
+
+std::string Latin1ToUtf8(const std::string& text) {
+  std::string out;
+  for (unsigned char byte : text) {
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+    } else {
+      out += static_cast<char>(0xc0 | (byte >> 6));
+      out += static_cast<char>(0x80 | (byte & 0x3f));
+    }
+  }
+  return out;
+}
+
+// Reads a whole property; format 8 data only.
+bool ReadProperty(Display* display, Window window, Atom property, bool remove, Atom* type, std::string* data) {
+  data->clear();
+  long offset = 0;
+  for (;;) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(display, window, property, offset, 1 << 20, False, AnyPropertyType, type, &format,
+                           &count, &after, &bytes) != Success)
+      return false;
+    if (bytes) {
+      size_t size = format == 8 ? count : format == 16 ? count * sizeof(short) : count * sizeof(long);
+      data->append(reinterpret_cast<char*>(bytes), size);
+      XFree(bytes);
+    }
+    if (after == 0 || count == 0) break;
+    offset += static_cast<long>(count * static_cast<unsigned long>(format) / 32);
+  }
+  if (remove) XDeleteProperty(display, window, property);
+  return true;
+}
+
+}  // namespace
+
+struct ClipboardService::Request {
+  enum Kind { kOffer, kRelease, kRead } kind;
+  std::string text;
+  bool done = false;
+  bool ok = false;
+  std::optional<std::string> result;
+};
+
+struct ClipboardService::Transfer {
+  Window requestor;
+  Atom property;
+  Atom type;
+  std::string data;
+  size_t offset;
+  int64_t lastActivity;
+};
+
+struct ClipboardService::Reading {
+  std::shared_ptr<Request> request;
+  Atom target;
+  bool incremental = false;
+  std::string data;
+  int64_t deadline;
+};
+
+ClipboardService* ClipboardService::Instance() {
+  static ClipboardService* service = [] () -> ClipboardService* {
+    auto connection = Connection::Open();
+    if (!connection) return nullptr;
+    // The service lives as long as the process, on its own thread.
+    static ClipboardService instance(std::move(connection));
+    std::thread(&ClipboardService::Run, &instance).detach();
+    return &instance;
+  }();
+  return service;
+}
+
+ClipboardService::ClipboardService(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  window_ = XCreateWindow(connection_->display(), connection_->root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                          CopyFromParent, CWEventMask, &attributes);
+  XFlush(connection_->display());
+}
+
+std::shared_ptr<ClipboardService::Request> ClipboardService::Submit(std::shared_ptr<Request> request) {
+  std::unique_lock lock(mutex_);
+  pending_.push_back(request);
+  uint64_t one = 1;
+  ssize_t written = write(wakeFd_, &one, sizeof one);
+  (void)written;
+  finished_.wait_for(lock, std::chrono::milliseconds(kRequestTimeout), [&] { return request->done; });
+  return request;
+}
+
+bool ClipboardService::Offer(const std::string& utf8) {
+  auto request = std::make_shared<Request>();
+  request->kind = Request::kOffer;
+  request->text = utf8;
+  return Submit(request)->ok;
+}
+
+void ClipboardService::Release() {
+  auto request = std::make_shared<Request>();
+  request->kind = Request::kRelease;
+  Submit(request);
+}
+
+std::optional<std::string> ClipboardService::Read() {
+  auto request = std::make_shared<Request>();
+  request->kind = Request::kRead;
+  auto answered = Submit(request);
+  std::lock_guard guard(mutex_);
+  return answered->result;
+}
+
+bool ClipboardService::Owns() const {
+  std::lock_guard guard(mutex_);
+  return owns_;
+}
+
+void ClipboardService::Run() {
+  Display* display = connection_->display();
+  for (;;) {
+    uint64_t count;
+    ssize_t got = read(wakeFd_, &count, sizeof count);
+    (void)got;
+    for (;;) {
+      std::shared_ptr<Request> request;
+      {
+        std::lock_guard guard(mutex_);
+        // One read at a time: the next waits until the owner has answered.
+        if (pending_.empty() || (reading_ && pending_.front()->kind == Request::kRead)) break;
+        request = pending_.front();
+        pending_.pop_front();
+      }
+      Start(request);
+    }
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      Handle(event);
+    }
+    ExpireStale();
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) continue;
+    pollfd fds[2] = {{connection_->Descriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    poll(fds, 2, NextTimeout());
+  }
+}
+
+void ClipboardService::Start(const std::shared_ptr<Request>& request) {
+  Display* display = connection_->display();
+  const Atom clipboard = connection_->atoms().clipboard;
+  switch (request->kind) {
+    case Request::kOffer: {
+      offered_ = request->text;
+      ownedSince_ = ServerTime();
+      XSetSelectionOwner(display, clipboard, window_, ownedSince_);
+      request->ok = XGetSelectionOwner(display, clipboard) == window_;
+      std::lock_guard guard(mutex_);
+      owns_ = request->ok;
+      break;
+    }
+    case Request::kRelease: {
+      bool owned = Owns();
+      if (owned) XSetSelectionOwner(display, clipboard, None, ServerTime());
+      offered_.clear();
+      std::lock_guard guard(mutex_);
+      owns_ = false;
+      break;
+    }
+    case Request::kRead:
+      if (Owns()) {
+        request->result = offered_;
+        break;
+      }
+      reading_ = std::make_unique<Reading>(Reading{request, connection_->atoms().utf8String, false, {}, Now() + kReadTimeout});
+      Convert(reading_->target);
+      return;
+  }
+  Finish(request);
+}
+
+void ClipboardService::Finish(const std::shared_ptr<Request>& request) {
+  {
+    std::lock_guard guard(mutex_);
+    request->done = true;
+  }
+  finished_.notify_all();
+}
+
+void ClipboardService::Convert(Atom target) {
+  Display* display = connection_->display();
+  XDeleteProperty(display, window_, connection_->atoms().tolvaneSelection);
+  XConvertSelection(display, connection_->atoms().clipboard, target, connection_->atoms().tolvaneSelection, window_,
+                    CurrentTime);
+}
+
+void ClipboardService::CompleteReading(std::optional<std::string> text) {
+  auto request = reading_->request;
+  reading_.reset();
+  {
+    std::lock_guard guard(mutex_);
+    request->result = std::move(text);
+  }
+  Finish(request);
+  uint64_t one = 1;  // a read that waited may start now
+  ssize_t written = write(wakeFd_, &one, sizeof one);
+  (void)written;
+}
+
+void ClipboardService::Handle(XEvent& event) {
+  switch (event.type) {
+    case SelectionRequest:
+      Answer(event.xselectionrequest);
+      break;
+    case SelectionClear:
+      if (event.xselectionclear.selection == connection_->atoms().clipboard) {
+        offered_.clear();
+        std::lock_guard guard(mutex_);
+        owns_ = false;
+      }
+      break;
+    case SelectionNotify:
+      OnSelectionNotify(event.xselection);
+      break;
+    case PropertyNotify:
+      OnPropertyChange(event.xproperty);
+      break;
+    default:
+      break;
+  }
+}
+
+void ClipboardService::Answer(const XSelectionRequestEvent& request) {
+  Display* display = connection_->display();
+  const Atoms& atoms = connection_->atoms();
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.requestor = request.requestor;
+  reply.selection = request.selection;
+  reply.target = request.target;
+  reply.time = request.time;
+  // Old clients name no property: the target then serves as one.
+  reply.property = request.property == None ? request.target : request.property;
+  bool owned = Owns() && request.selection == atoms.clipboard &&
+               (request.time == CurrentTime || request.time >= ownedSince_);
+  if (!owned) {
+    reply.property = None;
+  } else if (request.target == atoms.targets) {
+    long targets[] = {static_cast<long>(atoms.targets), static_cast<long>(atoms.timestamp),
+                      static_cast<long>(atoms.utf8String), static_cast<long>(XA_STRING), static_cast<long>(atoms.text)};
+    XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(targets), 5);
+  } else if (request.target == atoms.timestamp) {
+    long time = static_cast<long>(ownedSince_);
+    XChangeProperty(display, request.requestor, reply.property, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&time), 1);
+  } else if (request.target == atoms.utf8String || request.target == atoms.text || request.target == XA_STRING) {
+    bool latin = request.target == XA_STRING;
+    Transfer transfer{request.requestor, reply.property, latin ? XA_STRING : atoms.utf8String,
+                      latin ? Utf8ToLatin1(offered_) : offered_, 0, Now()};
+    if (transfer.data.size() > kChunk) {
+      // Announce the size, then hand out a chunk each time the requestor deletes the property.
+      XSelectInput(display, request.requestor, PropertyChangeMask);
+      long size = static_cast<long>(transfer.data.size());
+      XChangeProperty(display, request.requestor, reply.property, atoms.incr, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&size), 1);
+      transfers_.push_back(std::move(transfer));
+    } else {
+      XChangeProperty(display, request.requestor, reply.property, transfer.type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(transfer.data.data()), static_cast<int>(transfer.data.size()));
+    }
+  } else {
+    reply.property = None;
+  }
+  XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+}
+
+void ClipboardService::SendChunk(Transfer& transfer) {
+  size_t size = std::min(kChunk, transfer.data.size() - transfer.offset);
+  XChangeProperty(connection_->display(), transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(transfer.data.data() + transfer.offset), static_cast<int>(size));
+  transfer.offset += size;
+  transfer.lastActivity = Now();
+  // The empty chunk that ends the transfer has now been written.
+  if (size == 0) transfer.requestor = None;
+}
+
+void ClipboardService::OnPropertyChange(const XPropertyEvent& event) {
+  if (event.state == PropertyDelete) {
+    for (auto& transfer : transfers_)
+      if (transfer.requestor == event.window && transfer.property == event.atom) SendChunk(transfer);
+    std::erase_if(transfers_, [](const Transfer& transfer) { return transfer.requestor == None; });
+    return;
+  }
+  if (!reading_ || !reading_->incremental || event.window != window_ ||
+      event.atom != connection_->atoms().tolvaneSelection)
+    return;
+  Atom type;
+  std::string chunk;
+  if (!ReadProperty(connection_->display(), window_, event.atom, true, &type, &chunk)) {
+    CompleteReading(std::nullopt);
+    return;
+  }
+  reading_->deadline = Now() + kReadTimeout;
+  if (!chunk.empty()) {
+    reading_->data += chunk;
+    return;
+  }
+  std::string text = reading_->target == XA_STRING ? Latin1ToUtf8(reading_->data) : reading_->data;
+  CompleteReading(std::move(text));
+}
+
+void ClipboardService::OnSelectionNotify(const XSelectionEvent& event) {
+  if (!reading_ || event.requestor != window_) return;
+  if (event.property == None) {
+    // The owner does not give UTF-8: ask for Latin-1 before giving up.
+    if (reading_->target != XA_STRING) {
+      reading_->target = XA_STRING;
+      Convert(XA_STRING);
+    } else {
+      CompleteReading(std::nullopt);
+    }
+    return;
+  }
+  Atom type = None;
+  std::string data;
+  if (!ReadProperty(connection_->display(), window_, event.property, false, &type, &data)) {
+    CompleteReading(std::nullopt);
+    return;
+  }
+  if (type == connection_->atoms().incr) {
+    reading_->incremental = true;
+    reading_->deadline = Now() + kReadTimeout;
+    XDeleteProperty(connection_->display(), window_, event.property);  // asks for the first chunk
+    return;
+  }
+  XDeleteProperty(connection_->display(), window_, event.property);
+  CompleteReading(type == XA_STRING ? Latin1ToUtf8(data) : data);
+}
+
+void ClipboardService::ExpireStale() {
+  int64_t now = Now();
+  if (reading_ && now >= reading_->deadline) CompleteReading(std::nullopt);
+  std::erase_if(transfers_, [now](const Transfer& transfer) { return now - transfer.lastActivity > kTransferTimeout; });
+}
+
+int ClipboardService::NextTimeout() const {
+  int64_t next = -1;
+  if (reading_) next = reading_->deadline;
+  for (auto& transfer : transfers_) {
+    int64_t expiry = transfer.lastActivity + kTransferTimeout;
+    if (next < 0 || expiry < next) next = expiry;
+  }
+  if (next < 0) return -1;
+  return static_cast<int>(std::max<int64_t>(0, next - Now()));
+}
+
+Time ClipboardService::ServerTime() {
+  // An empty append to a property of our own window makes the server report its time.
+  Display* display = connection_->display();
+  Atom wake = connection_->atoms().tolvaneWake;
+  XChangeProperty(display, window_, wake, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  struct Match {
+    Window window;
+    Atom atom;
+  } match{window_, wake};
+  XEvent event;
+  XIfEvent(
+      display, &event,
+      [](Display*, XEvent* candidate, XPointer argument) -> Bool {
+        auto* wanted = reinterpret_cast<Match*>(argument);
+        return candidate->type == PropertyNotify && candidate->xproperty.window == wanted->window &&
+               candidate->xproperty.atom == wanted->atom;
+      },
+      reinterpret_cast<XPointer>(&match));
+  return event.xproperty.time;
+}
+
+}  // namespace tolvane::x11
