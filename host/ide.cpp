@@ -1,0 +1,409 @@
+#include "ide.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "client/jdwp_client.h"
+#include "kernel/kernel_internal.h"
+#include "named_event.h"
+#include "records.h"
+#include "runner_process.h"
+#include "terminal.h"
+
+namespace vorel {
+namespace fs = std::filesystem;
+namespace {
+
+using tolvane::kernel::HandleOf;
+
+// Positions in the wait list.
+enum Slot {
+  SlotFailMessage,
+  SlotPrintOutput,
+  SlotExceptionOutput,
+  SlotFinished,
+  SlotHalted,
+  SlotPaused,
+  SlotResumed,
+  SlotTerminate,
+  SlotIdePipe,
+  SlotRunnerEnded,
+  SlotSignal,
+  SlotKey,
+};
+
+const char* const kNoticeNames[] = {
+    "VorelNotifyFailMessage",         "VorelNotifyPrintOutput",        "VorelNotifyExceptionOutput",
+    "VorelNotifyJavaProgramFinished", "VorelNotifyJavaProgramHalted",  "VorelNotifyJavaProgramPaused",
+    "VorelNotifyJavaProgramResumed",  "VorelNotifyTerminate",
+};
+
+Descriptor BlockedSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return Descriptor(signalfd(-1, &signals, SFD_CLOEXEC));
+}
+
+void WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t put = write(fd, data, length);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += put;
+    length -= static_cast<size_t>(put);
+  }
+}
+
+class Run {
+ public:
+  Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings);
+  ~Run() { CloseHandle(neverSet_); }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  int Serve();
+
+ private:
+  void Trace(const std::string& line) const {
+    if (settings_.trace) fprintf(stderr, "%s\n", line.c_str());
+  }
+  void Request(const NamedEvent& event) const {
+    event.Set();
+    Trace("set: " + event.Name());
+  }
+  void OnNotice(int slot);
+  void OnSignal();
+  void OnKey();
+  void ReadIdePipe();
+  void ReadAvailableRecords();
+  void HandleRecords();
+  void HandleRecord(const Record& record);
+  void SavePrintJob(const Record& record);
+  void Pause();
+  void Resume();
+  void SuspendVm(bool suspend);
+  void Terminate();
+  void CollectRemainingNotices();
+  void StartRelays();
+  int Outcome(int exitCode) const;
+
+  const IdeSettings& settings_;
+  std::vector<std::unique_ptr<NamedEvent>> notices_;
+  HANDLE neverSet_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  NamedEvent sayPause_{"VorelMainSaysPause", true};
+  NamedEvent sayResume_{"VorelMainSaysResume", true};
+  NamedEvent sayTerminate_{"VorelMainSaysTerminate", true};
+  Pipe commandPipe_ = MakePipe();
+  Pipe idePipe_ = MakePipe();
+  Pipe waitHandle_ = MakePipe();
+  Pipe inputRelay_;
+  Pipe outputRelay_;
+  Descriptor logFile_;
+  Descriptor signals_ = BlockedSignals();
+  std::unique_ptr<KeyMode> keys_;
+  std::unique_ptr<RunnerProcess> runner_;
+  std::optional<tolvane::jdwp::DebugConnection> debugger_;
+  std::thread outputRelayThread_;
+  RecordReader reader_;
+  bool idePipeOpen_ = true;
+  bool finished_ = false;
+  bool paused_ = false;
+  bool terminateRequested_ = false;
+  int printJobs_ = 0;
+  std::string exceptionText_;
+  bool exceptionSeen_ = false;
+};
+
+Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings) : settings_(settings) {
+  for (const char* name : kNoticeNames) notices_.push_back(std::make_unique<NamedEvent>(name, false));
+  std::vector<InheritedDescriptor> passed = {{commandPipe_.read.Get(), kRunnerCommandPipe},
+                                             {idePipe_.write.Get(), kRunnerIdePipe},
+                                             {waitHandle_.read.Get(), kRunnerWaitHandle}};
+  if (settings.logFile) {
+    logFile_ = Descriptor(open(settings.logFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (logFile_.Get() < 0)
+      throw std::runtime_error("cannot open the log file " + settings.logFile->string() + ": " + strerror(errno));
+    passed.push_back({logFile_.Get(), kRunnerLogFile});
+  }
+  if (settings.relayInput) {
+    inputRelay_ = MakePipe();
+    passed.push_back({inputRelay_.read.Get(), kRunnerInputRelay});
+  }
+  if (settings.relayOutput) {
+    outputRelay_ = MakePipe();
+    passed.push_back({outputRelay_.write.Get(), kRunnerOutputRelay});
+  }
+  runner_ = std::make_unique<RunnerProcess>(
+      runner,
+      std::vector<std::string>{"-pipe", std::to_string(kRunnerCommandPipe), std::to_string(kRunnerIdePipe),
+                               std::to_string(kRunnerWaitHandle), "0"},
+      passed, settings.verbose);
+  // Only the runner holds these ends now: the IDE pipe ends when the runner does.
+  commandPipe_.read.Reset();
+  idePipe_.write.Reset();
+  waitHandle_.read.Reset();
+  inputRelay_.read.Reset();
+  outputRelay_.write.Reset();
+  logFile_.Reset();
+
+  WriteAll(commandPipe_.write.Get(), optionText.c_str(), optionText.size() + 1);  // with its NUL
+  commandPipe_.write.Reset();
+  StartRelays();
+  if (settings.control == Control::Keys) keys_ = std::make_unique<KeyMode>();
+}
+
+void Run::StartRelays() {
+  if (settings_.relayInput) {
+    // Blocks in reads of the terminal; it ends with the process.
+    std::thread([fd = inputRelay_.write.Release()] {
+      char buffer[4096];
+      for (;;) {
+        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        WriteAll(fd, buffer, static_cast<size_t>(got));
+      }
+      close(fd);
+    }).detach();
+  }
+  if (settings_.relayOutput) {
+    outputRelayThread_ = std::thread([this, fd = outputRelay_.read.Release()] {
+      std::ofstream tee;
+      if (settings_.teeFile) tee.open(*settings_.teeFile, std::ios::binary | std::ios::trunc);
+      char buffer[65536];
+      for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        WriteAll(STDOUT_FILENO, buffer, static_cast<size_t>(got));
+        if (tee) tee.write(buffer, got).flush();
+      }
+      close(fd);
+    });
+  }
+}
+
+int Run::Serve() {
+  std::vector<HANDLE> handles;
+  for (auto& notice : notices_) handles.push_back(notice->Handle());
+  handles.push_back(HandleOf(idePipe_.read.Get()));
+  handles.push_back(HandleOf(runner_->ExitDescriptor()));
+  handles.push_back(HandleOf(signals_.Get()));
+  if (keys_ && keys_->Active()) handles.push_back(HandleOf(STDIN_FILENO));
+
+  for (;;) {
+    DWORD which = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
+    if (which == WAIT_FAILED) throw std::runtime_error("waiting for the runner failed");
+    int slot = static_cast<int>(which - WAIT_OBJECT_0);
+    if (slot <= SlotTerminate) {
+      // Records written before a notice was set are taken first, keeping the order of arrival.
+      if (slot >= SlotFinished) ReadAvailableRecords();
+      OnNotice(slot);
+    } else if (slot == SlotIdePipe) {
+      ReadIdePipe();
+      // A closed pipe stays readable: it leaves the wait, and its place gets an event never set.
+      if (!idePipeOpen_) handles[SlotIdePipe] = neverSet_;
+    } else if (slot == SlotRunnerEnded) {
+      break;
+    } else if (slot == SlotSignal) {
+      OnSignal();
+    } else if (slot == SlotKey) {
+      OnKey();
+    }
+  }
+
+  CollectRemainingNotices();
+  while (idePipeOpen_) ReadIdePipe();
+  reader_.Finish();
+  HandleRecords();
+  if (outputRelayThread_.joinable()) outputRelayThread_.join();
+  int exitCode = runner_->Wait();
+  Trace("exit: " + std::to_string(exitCode));
+  if (exceptionSeen_) fwrite(exceptionText_.data(), 1, exceptionText_.size(), stderr);
+  if (reader_.Leftover() > 0)
+    fprintf(stderr, "vorel: the runner's last record was cut off (%zu bytes)\n", reader_.Leftover());
+  return Outcome(exitCode);
+}
+
+void Run::OnNotice(int slot) {
+  Trace(std::string("event: ") + kNoticeNames[slot]);
+  switch (slot) {
+    case SlotFailMessage: reader_.Announce(RecordKind::Diagnostic); break;
+    case SlotPrintOutput: reader_.Announce(RecordKind::PrintJob); break;
+    case SlotExceptionOutput: reader_.Announce(RecordKind::Exception); break;
+    case SlotFinished: finished_ = true; break;
+    case SlotPaused: Pause(); break;     // the user chose Pause in the console
+    case SlotResumed: Resume(); break;   // and Resume
+    default: break;
+  }
+}
+
+void Run::CollectRemainingNotices() {
+  std::vector<HANDLE> handles;
+  for (auto& notice : notices_) handles.push_back(notice->Handle());
+  for (;;) {
+    DWORD which = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 0);
+    if (which >= handles.size()) return;
+    OnNotice(static_cast<int>(which));
+  }
+}
+
+void Run::ReadAvailableRecords() {
+  while (idePipeOpen_ && WaitForSingleObject(HandleOf(idePipe_.read.Get()), 0) == WAIT_OBJECT_0) ReadIdePipe();
+}
+
+void Run::ReadIdePipe() {
+  char buffer[65536];
+  DWORD got = 0;
+  if (!ReadFile(HandleOf(idePipe_.read.Get()), buffer, sizeof buffer, &got, nullptr) || got == 0) {
+    idePipeOpen_ = false;
+    return;
+  }
+  reader_.Feed(buffer, got);
+  HandleRecords();
+}
+
+void Run::HandleRecords() {
+  while (auto record = reader_.Next()) HandleRecord(*record);
+}
+
+void Run::HandleRecord(const Record& record) {
+  switch (record.kind) {
+    case RecordKind::Diagnostic:
+      Trace("diagnostic: " + record.text);
+      if (settings_.verbose && !settings_.trace) fprintf(stderr, "%s\n", record.text.c_str());
+      break;
+    case RecordKind::Exception:
+      Trace("exception: " + std::to_string(record.text.size()) + " bytes");
+      exceptionSeen_ = true;
+      exceptionText_ += record.text;
+      break;
+    case RecordKind::PrintJob:
+      Trace("print: origin=" + std::to_string(record.origin) + " length=" + std::to_string(record.text.size()));
+      SavePrintJob(record);
+      break;
+  }
+}
+
+void Run::SavePrintJob(const Record& record) {
+  if (settings_.showPrintJobs) WriteAll(STDOUT_FILENO, record.text.data(), record.text.size());
+  if (settings_.printWithLp) {
+    FILE* lp = popen("lp", "w");
+    if (!lp) {
+      fprintf(stderr, "vorel: cannot start lp: %s\n", strerror(errno));
+      return;
+    }
+    fwrite(record.text.data(), 1, record.text.size(), lp);
+    if (pclose(lp) != 0) fprintf(stderr, "vorel: lp could not print the job\n");
+    return;
+  }
+  ++printJobs_;
+  fs::path file = settings_.printDirectory /
+                  (settings_.programName + "-print" + (printJobs_ > 1 ? "-" + std::to_string(printJobs_) : "") + ".txt");
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(record.text.data(), static_cast<std::streamsize>(record.text.size()));
+  if (!out) {
+    fprintf(stderr, "vorel: cannot save the print job to %s\n", file.c_str());
+    return;
+  }
+  fprintf(stderr, "vorel: print job saved to %s\n", file.c_str());
+}
+
+void Run::Pause() {
+  if (paused_) return;
+  paused_ = true;
+  if (settings_.suspendThroughDebugger) SuspendVm(true);
+  Request(sayPause_);
+}
+
+void Run::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  Request(sayResume_);
+  if (settings_.suspendThroughDebugger) SuspendVm(false);
+}
+
+// The debugger connection is made at the first pause and kept: the agent lets the VM run on
+// when it closes.
+void Run::SuspendVm(bool suspend) {
+  try {
+    if (!debugger_) {
+      if (!suspend) return;
+      const char* session = std::getenv("VOREL_SESSION");
+      debugger_ = tolvane::jdwp::DebugConnection::OpenRunner(session ? session : "", runner_->Pid(),
+                                                             std::chrono::seconds(5));
+    }
+    suspend ? debugger_->SuspendVm() : debugger_->ResumeVm();
+    Trace(suspend ? "debugger: suspended" : "debugger: resumed");
+  } catch (const tolvane::jdwp::DebugError& e) {
+    fprintf(stderr, "vorel: cannot %s the program: %s\n", suspend ? "pause" : "resume", e.what());
+    debugger_.reset();
+  }
+}
+
+// The first request asks the runner to end in order; a second one ends it at once.
+void Run::Terminate() {
+  if (terminateRequested_) {
+    fprintf(stderr, "vorel: stopping the runner\n");
+    runner_->Kill();
+    return;
+  }
+  terminateRequested_ = true;
+  Request(sayTerminate_);
+}
+
+void Run::OnSignal() {
+  signalfd_siginfo info;
+  if (read(signals_.Get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return;
+  switch (info.ssi_signo) {
+    case SIGUSR1: Pause(); break;
+    case SIGUSR2: Resume(); break;
+    case SIGQUIT: paused_ ? Resume() : Pause(); break;
+    default: Terminate(); break;
+  }
+}
+
+void Run::OnKey() {
+  char key = 0;
+  if (read(STDIN_FILENO, &key, 1) != 1) return;
+  switch (key) {
+    case 'p': case 'P': Pause(); break;
+    case 'r': case 'R': Resume(); break;
+    case 'q': case 'Q': Terminate(); break;
+    default: break;
+  }
+}
+
+int Run::Outcome(int exitCode) const {
+  if (terminateRequested_) return OutcomeTerminated;
+  if (exitCode != 0) {
+    fprintf(stderr, "vorel: the runner ended abnormally (status %d)\n", exitCode);
+    return OutcomeFailed;
+  }
+  if (!finished_) return OutcomeFailed;
+  return exceptionSeen_ ? OutcomeException : OutcomeFinished;
+}
+
+}  // namespace
+
+int RunWithIde(const fs::path& runner, const std::string& optionText, const IdeSettings& settings) {
+  Run run(runner, optionText, settings);
+  return run.Serve();
+}
+
+}  // namespace vorel

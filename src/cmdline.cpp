@@ -1,0 +1,277 @@
+// The command line: options and their values, the console properties, the redirection files and
+// the hand-over of the options through the command pipe.
+#include <cstdlib>
+#include <cstring>
+
+#include "runner.h"
+#include "tlcon.h"
+
+char* javaVmPath;
+char* classPath;
+char* className;
+int32_t startInDebugger;
+int32_t appletMode;
+char* appletText1;
+char* appletText2;
+int32_t appletNumber1;
+int32_t appletNumber2;
+TextList appletParams;
+TextList programArgs;
+int32_t inputRedirected;
+int32_t echoInput;
+FILE* inputFile;
+int32_t outputRedirected;
+int32_t outputToConsole;
+int32_t printJob;
+TextBuffer printText;
+FILE* outputFile;
+int32_t maxHeapMB;
+int32_t jre13Mode;
+HANDLE commandPipe;
+HANDLE idePipe;
+HANDLE ideWaitHandle;
+HWND ideWindow;
+
+namespace {
+
+enum class Direction { Reading, Writing };
+
+char* NextToken(char** cursor) {
+  char* p = *cursor;
+  while (*p == ' ') ++p;
+  if (*p == '\0') {
+    *cursor = p;
+    return nullptr;
+  }
+  if (*p == '"' || static_cast<unsigned char>(*p) == 0xFF) {
+    char quote = *p;
+    char* start = p + 1;
+    char* end = strchr(start, quote);
+    if (!end) ReportFatalError(1011, savedCommandLine);
+    *end = '\0';
+    *cursor = end + 1;
+    return start;
+  }
+  char* end = strchr(p, ' ');
+  if (end) {
+    *end = '\0';
+    *cursor = end + 1;
+  } else {
+    *cursor = p + strlen(p);
+  }
+  return p;
+}
+
+char* RequiredToken(char** cursor) {
+  char* token = NextToken(cursor);
+  if (!token) ReportFatalError(1011, savedCommandLine);
+  return token;
+}
+
+char* NextOptionValue(char** cursor) {
+  char* token = RequiredToken(cursor);
+  size_t length = strlen(token);
+  char* copy = static_cast<char*>(malloc(length + 1));
+  if (!copy) ReportFatalError(1012, token);
+  memcpy(copy, token, length + 1);
+  for (char* c = copy; *c; ++c)
+    if (*c == '\'') *c = '"';
+  return copy;
+}
+
+// The lists grow as needed: every argument and parameter the IDE gives reaches the program.
+void AppendToList(TextList* list, char* item) {
+  if (list->count + 1 >= list->capacity) {
+    int32_t grown = list->capacity == 0 ? kListSlots : list->capacity * 2;
+    auto** larger = static_cast<char**>(realloc(list->texts, sizeof(char*) * static_cast<size_t>(grown)));
+    if (!larger) ReportFatalError(1012, item);
+    list->texts = larger;
+    list->capacity = grown;
+  }
+  list->texts[list->count++] = item;
+  list->texts[list->count] = nullptr;
+}
+
+FILE* OpenRedirectFile(const char* name, Direction direction) {
+  bool reading = direction == Direction::Reading;
+  HANDLE file = CreateFileA(name, reading ? GENERIC_READ : GENERIC_WRITE, reading ? FILE_SHARE_READ : 0, nullptr,
+                            reading ? OPEN_EXISTING : CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  FILE* stream = nullptr;
+  if (file != INVALID_HANDLE_VALUE) {
+    stream = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY), reading ? "rb" : "wb");
+    if (!stream) {
+      SetLastError(static_cast<DWORD>(errno));
+      CloseHandle(file);
+    }
+  }
+  if (stream) return stream;
+
+  DWORD code = GetLastError();
+  char systemText[512];
+  GetSystemErrorText(code, systemText, sizeof systemText);
+  ShowStringTableMessage(1020, reading ? 1021 : 1022, 0, name, systemText, static_cast<int32_t>(code));
+  TerminateRunner();
+}
+
+// Reads the rest of the options from the command pipe: one text ended by a NUL byte.
+char* ReadPipedCommandLine() {
+  int32_t capacity = 256;
+  int32_t length = 0;
+  char* buffer = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
+  if (!buffer) ReportFatalError(1012, savedCommandLine);
+  for (;;) {
+    DWORD count = 0;
+    // A pipe that ends before its NUL means the IDE could not hand over the options.
+    if (!ReadFile(commandPipe, buffer + length, 255, &count, nullptr) || count == 0)
+      ReportFatalError(1011, savedCommandLine);
+    length += static_cast<int32_t>(count);
+    if (buffer[length - 1] == '\0') break;
+    capacity = length + 256;
+    char* grown = static_cast<char*>(realloc(buffer, static_cast<size_t>(capacity)));
+    if (!grown) ReportFatalError(1012, savedCommandLine);
+    buffer = grown;
+  }
+  buffer[length] = '\0';
+  return buffer;
+}
+
+int32_t ParseFlag(const char* token, int messageId) {
+  if (token[0] != '\0' && token[1] == '\0') {
+    switch (token[0]) {
+      case 'Y': case 'y': case 'T': case 't': return 1;
+      case 'N': case 'n': case 'F': case 'f': return 0;
+      default: break;
+    }
+  }
+  ReportFatalError(messageId, token);
+}
+
+int32_t ParseNumber(const char* token, int messageId) {
+  int32_t value = atoi(token);
+  if (value == 0) ReportFatalError(messageId, token);
+  return value;
+}
+
+void ParseProperties(char** cursor) {
+  ConsoleProperties properties{};
+  ParseFlag(RequiredToken(cursor), 1023);  // full screen: read and checked, nothing more
+  properties.textRows = ParseNumber(RequiredToken(cursor), 1024);
+  properties.textCols = ParseNumber(RequiredToken(cursor), 1025);
+  properties.fontSize = ParseNumber(RequiredToken(cursor), 1026);
+  // A face name longer than the field is cut; no face is that long, so the font's own
+  // fallback then chooses one.
+  strncpy(properties.fontName, RequiredToken(cursor), sizeof properties.fontName - 1);
+  properties.caretWidth = ParseNumber(RequiredToken(cursor), 1027);
+  loggingEnabled = ParseFlag(RequiredToken(cursor), 1028);
+  logFile = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(cursor))));
+  ParseFlag(RequiredToken(cursor), 1029);  // window-message logging: read and checked only
+  properties.dialogFontSize = ParseNumber(RequiredToken(cursor), 1030);
+  properties.spacesPerTab = ParseNumber(RequiredToken(cursor), 1031);
+  maxHeapMB = atoi(RequiredToken(cursor));
+  jre13Mode = ParseFlag(RequiredToken(cursor), 1045);
+  properties.verifyDB = ParseFlag(RequiredToken(cursor), 1032);
+  InitConsoleModule(properties);
+}
+
+// Splits the applet's parameter text into its non-empty lines, without leading white space.
+void SplitAppletParameters(char* text) {
+  char* p = text;
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    if (*p == '\0') return;
+    char* start = p;
+    while (*p != '\0' && *p != '\r' && *p != '\n') ++p;
+    bool more = *p != '\0';
+    *p = '\0';
+    AppendToList(&appletParams, start);
+    if (!more) return;
+    ++p;
+  }
+}
+
+void ParseApplet(char** cursor) {
+  appletMode = 1;
+  appletText1 = NextOptionValue(cursor);
+  appletText2 = NextOptionValue(cursor);
+  appletNumber1 = atoi(RequiredToken(cursor));
+  appletNumber2 = atoi(RequiredToken(cursor));
+  SplitAppletParameters(NextOptionValue(cursor));
+}
+
+void ParseArguments(char** cursor) {
+  for (;;) {
+    char* value = NextOptionValue(cursor);
+    if (strcmp(value, "!@!@") == 0) {
+      free(value);
+      return;
+    }
+    AppendToList(&programArgs, value);
+  }
+}
+
+void StartPrintJob() {
+  outputRedirected = 1;
+  printJob = 1;
+  free(printText.text);
+  printText.text = static_cast<char*>(malloc(10000));
+  if (!printText.text) ReportFatalError(1012, "print job");
+  printText.text[0] = '\0';
+  printText.length = 0;
+  printText.capacity = 10000;
+}
+
+void ParseOption(const char* name, char** cursor) {
+  if (strcmp(name, "java") == 0) {
+    javaVmPath = NextOptionValue(cursor);
+  } else if (strcmp(name, "cp") == 0) {
+    classPath = NextOptionValue(cursor);
+  } else if (strcmp(name, "class") == 0) {
+    className = NextOptionValue(cursor);
+  } else if (strcmp(name, "debugvorel") == 0) {
+    // accepted for the IDE's sake; it changes nothing
+  } else if (strcmp(name, "startindebugger") == 0) {
+    startInDebugger = 1;
+  } else if (strcmp(name, "applet") == 0) {
+    ParseApplet(cursor);
+  } else if (strcmp(name, "i") == 0 || strcmp(name, "ii") == 0) {
+    char* file = NextOptionValue(cursor);
+    inputRedirected = 1;
+    if (name[1] == 'i') echoInput = 1;
+    inputFile = OpenRedirectFile(file, Direction::Reading);
+  } else if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0) {
+    char* file = NextOptionValue(cursor);
+    outputRedirected = 1;
+    if (name[1] == 'o') outputToConsole = 1;
+    outputFile = OpenRedirectFile(file, Direction::Writing);
+  } else if (strcmp(name, "p") == 0 || strcmp(name, "pp") == 0) {
+    StartPrintJob();
+    if (name[1] == 'p') outputToConsole = 1;
+  } else if (strcmp(name, "args") == 0) {
+    ParseArguments(cursor);
+  } else if (strcmp(name, "props") == 0) {
+    ParseProperties(cursor);
+  } else {
+    ReportFatalError(1014, name);
+  }
+}
+
+}  // namespace
+
+void ParseCommandLine(char* commandLine) {
+  char* cursor = commandLine;
+  char* token = NextToken(&cursor);
+  if (token && strcmp(token, "-pipe") == 0) {
+    commandPipe = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
+    idePipe = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
+    ideWaitHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
+    ideWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(atoi(RequiredToken(&cursor)))));
+    cursor = ReadPipedCommandLine();
+    token = NextToken(&cursor);
+  }
+  while (token) {
+    if (token[0] != '-' && token[0] != '/') ReportFatalError(1011, savedCommandLine);
+    ParseOption(token + 1, &cursor);
+    token = NextToken(&cursor);
+  }
+}

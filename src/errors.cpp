@@ -1,0 +1,127 @@
+// Fatal error reports and the diagnostic log.
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+#include "runner.h"
+
+namespace {
+
+constexpr const char* kFallbackTitle = "Internal Tolvane Error";
+
+// Log lines from several threads are written whole, one after the other.
+std::recursive_mutex logLock;
+
+// Set while this thread writes the report's own log line: a log failure then must not start
+// another report, which would fail the same way again and again.
+thread_local int32_t writingFatalReport = 0;
+
+// Formats a string-table template with the caller's inserts; the text is freed with LocalFree.
+char* FormatTemplate(const char* templateText, va_list* inserts) {
+  char* text = nullptr;
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, templateText, 0,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0,
+                                inserts);
+  return length == 0 ? nullptr : text;
+}
+
+[[noreturn]] void ShowFormatFailureAndTerminate(const char* boxText, const char* templateText) {
+  char text[2048];
+  wsprintfA(text, boxText, templateText, static_cast<int>(GetLastError()));
+  MessageBoxA(nullptr, text, kFallbackTitle, MB_OK);
+  TerminateRunner();
+}
+
+// A log write failed: report it, unless the failure happened while reporting, in which case
+// logging stops and the report that is under way goes on.
+void ReportLogFailure(int messageId, int32_t first, int32_t second) {
+  if (writingFatalReport) {
+    loggingEnabled = 0;
+    return;
+  }
+  ReportFatalError(messageId, first, second);
+}
+
+}  // namespace
+
+HINSTANCE runnerInstance;
+int32_t loggingEnabled;
+HANDLE logFile;
+
+void GetSystemErrorText(DWORD code, char* buffer, int size) {
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, static_cast<DWORD>(size), nullptr) == 0)
+    buffer[0] = '\0';
+}
+
+void ReportLibraryLoadFailure(int messageId, const char* path) {
+  DWORD code = GetLastError();
+  char systemText[512];
+  GetSystemErrorText(code, systemText, sizeof systemText);
+  ReportFatalError(messageId, path, systemText, static_cast<int32_t>(code));
+}
+
+void LoadStringTableText(int id, char* buffer, int size) {
+  if (LoadStringA(runnerInstance, static_cast<UINT>(id), buffer, size) > 0) return;
+  char text[128];
+  wsprintfA(text, "Unable to load string resource #%d", id);
+  MessageBoxA(nullptr, text, kFallbackTitle, MB_OK);
+  TerminateRunner();
+}
+
+void ReportFatalError(int messageId, ...) {
+  char title[1024];
+  char templateText[1024];
+  LoadStringTableText(1001, title, sizeof title);
+  LoadStringTableText(messageId, templateText, sizeof templateText);
+  va_list inserts;
+  va_start(inserts, messageId);
+  char* text = FormatTemplate(templateText, &inserts);
+  va_end(inserts);
+  if (!text)
+    ShowFormatFailureAndTerminate("Unable to format error message\n\n    %s\n\nError number=%d", templateText);
+
+  writingFatalReport = 1;
+  LogLine("[120] From Tolvane: Error occurred: \"%s\"", text);
+  writingFatalReport = 0;
+  MessageBoxA(nullptr, text, title, MB_ICONINFORMATION | MB_OK);
+  LocalFree(text);
+  TerminateRunner();
+}
+
+int ShowStringTableMessage(int titleId, int textId, UINT style, ...) {
+  char title[1024];
+  char templateText[1024];
+  LoadStringTableText(titleId, title, sizeof title);
+  LoadStringTableText(textId, templateText, sizeof templateText);
+  va_list inserts;
+  va_start(inserts, style);
+  char* text = FormatTemplate(templateText, &inserts);
+  va_end(inserts);
+  if (!text) ShowFormatFailureAndTerminate("Unable to format message\n\n    %s\n\nError number=%d", templateText);
+
+  MessageBoxA(nullptr, text, title, style == 0 ? MB_ICONINFORMATION | MB_OK : style);
+  int length = static_cast<int>(strlen(text));
+  LocalFree(text);
+  return length;
+}
+
+void LogLine(const char* format, ...) {
+  if (!loggingEnabled) return;
+  char line[2048];
+  va_list values;
+  va_start(values, format);
+  int length = wvsprintfA(line, format, values);
+  va_end(values);
+
+  std::lock_guard guard(logLock);
+  DWORD written = 0;
+  if (!WriteFile(logFile, line, static_cast<DWORD>(length), &written, nullptr))
+    return ReportLogFailure(1040, static_cast<int32_t>(GetLastError()), 0);
+  if (written != static_cast<DWORD>(length))
+    return ReportLogFailure(1041, static_cast<int32_t>(written), length);
+  if (!WriteFile(logFile, "\r\n", 2, &written, nullptr))
+    return ReportLogFailure(1040, static_cast<int32_t>(GetLastError()), 0);
+  if (written != 2) return ReportLogFailure(1041, static_cast<int32_t>(written), 2);
+  if (!FlushFileBuffers(logFile)) return ReportLogFailure(1042, static_cast<int32_t>(GetLastError()), 0);
+}

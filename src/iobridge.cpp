@@ -1,0 +1,180 @@
+#include "iobridge.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "tlcon.h"
+
+BridgeExports bridge;
+volatile int32_t waitingForConsoleLine;
+
+namespace {
+
+constexpr int kLineBuffer = 1024;
+constexpr int kLongestFileLine = 1022;  // room for an added line feed and the terminator
+
+int32_t inputAtEnd;
+int32_t endMarkEchoed;
+
+// For the end of the run: set while a fetched text is being delivered, and while this thread is
+// held up by an input line (then nothing it holds can be delivered until the line arrives).
+std::atomic<int32_t> deliveringOutput{0};
+std::atomic<int32_t> waitingForInput{0};
+std::atomic<uint32_t> deliveries{0};
+HANDLE outputDelivered;
+
+template <typename Function>
+void ImportExport(Function& function, HMODULE library, const char* name, const char* path) {
+  FARPROC address = GetProcAddress(library, name);
+  if (!address) ReportFatalError(1007, name, path);
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+}
+
+bool OutputReachesConsole() { return !outputRedirected || outputToConsole; }
+
+void EnsureConsole() {
+  if (consoleVisible) return;
+  CreateConsole();
+  consoleVisible = 1;
+}
+
+bool SignalNeedsConsole(bool needALine) {
+  if (needALine) return !inputRedirected || (echoInput && OutputReachesConsole());
+  return OutputReachesConsole();
+}
+
+// Reads up to a line feed or the longest piece of a line; NUL bytes are kept.
+int32_t ReadFileLine(char* buffer) {
+  int32_t length = 0;
+  while (length < kLongestFileLine) {
+    int c = getc(inputFile);
+    if (c == EOF) break;
+    buffer[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return length;
+}
+
+int32_t EndOfInputLine() {
+  inputAtEnd = 1;
+  if (echoInput && !endMarkEchoed) {
+    endMarkEchoed = 1;
+    DeliverOutputLine("^Z\n", 3);
+  }
+  return 0;
+}
+
+int32_t NextFileLine(char* buffer) {
+  if (inputAtEnd || feof(inputFile)) return EndOfInputLine();
+  int32_t length = ReadFileLine(buffer);
+  if (ferror(inputFile)) {
+    // The program's read fails with the C library's text; the line handed over is empty.
+    bridge.setReadError(strerror(errno));
+    clearerr(inputFile);
+    return 0;
+  }
+  if (length == 0) return EndOfInputLine();
+  if (buffer[length - 1] != '\n') buffer[length++] = '\n';
+  if (echoInput) DeliverOutputLine(buffer, length);
+  return length;
+}
+
+int32_t NextConsoleLine(char* buffer) {
+  SetConsoleStatus(StatusWaitingForInput);
+  waitingForConsoleLine = 1;
+  RequestInputLine(consoleWindow, buffer);
+  if (!paused) SetConsoleStatus(StatusRunning);
+  waitingForConsoleLine = 0;
+  int32_t length = static_cast<int32_t>(strlen(buffer));
+  if (length > 0 && buffer[length - 1] != '\n') buffer[length++] = '\n';
+  return length;
+}
+
+void AnswerLineRequest(char* buffer) {
+  waitingForInput = 1;
+  int32_t length = inputRedirected ? NextFileLine(buffer) : NextConsoleLine(buffer);
+  waitingForInput = 0;
+  buffer[length] = '\0';
+  bridge.setLineToReadLength(buffer, length);
+}
+
+void FetchAndDeliverOutput() {
+  HGLOBAL block = bridge.getWrittenLine();
+  if (block) {
+    SIZE_T size = GlobalSize(block);
+    DeliverOutputLine(static_cast<const char*>(block), size > 0 ? static_cast<int32_t>(size - 1) : 0);
+    if (GlobalFree(block) != nullptr) ReportFatalError(1019);
+  }
+}
+
+}  // namespace
+
+void LoadBridgeLibrary() {
+  char path[2048];
+  wsprintfA(path, "%s%s", runnerDirectory, "tldll.dll");
+  HMODULE library = LoadLibraryA(path);
+  if (!library) ReportLibraryLoadFailure(1016, path);
+  ImportExport(bridge.setLogging, library, "DLL_SetLogging", path);
+  ImportExport(bridge.setLineToRead, library, "DLL_SetLineToRead", path);
+  ImportExport(bridge.setLineToReadLength, library, "DLL_SetLineToReadLength", path);
+  ImportExport(bridge.getWrittenLine, library, "DLL_GetWrittenLine", path);
+  ImportExport(bridge.setReadError, library, "DLL_SetReadError", path);
+  ImportExport(bridge.outputPending, library, "DLL_OutputPending", path);
+  ImportExport(bridge.setExitHandler, library, "DLL_SetExitHandler", path);
+  outputDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!outputDelivered) ReportFatalError(1018);
+}
+
+void DeliverOutputLine(const char* text, int32_t length) {
+  if (captureException) AppendToTextBuffer(&exceptionText, text, length);
+  if (OutputReachesConsole()) {
+    char* copy = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+    if (!copy) ReportFatalError(1012, "program output");
+    memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
+    SendMessageA(consoleWindow, WM_CON_APPEND, reinterpret_cast<WPARAM>(copy), kAppendProgramOutput);
+  }
+  if (!outputRedirected) return;
+  if (printJob) {
+    AppendToTextBuffer(&printText, text, length);
+  } else if (outputFile) {
+    fwrite(text, 1, static_cast<size_t>(length), outputFile);
+    fflush(outputFile);
+  }
+}
+
+DWORD WINAPI IoBridgeThread(LPVOID) {
+  HANDLE needALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneNeedALine");
+  HANDLE haveALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneHaveALine");
+  if (!needALine || !haveALine) ReportFatalError(1018);
+  // Output first: a prompt the program printed is shown before its input is asked for.
+  HANDLE events[2] = {haveALine, needALine};
+  char line[kLineBuffer];
+  for (;;) {
+    DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    if (which != WAIT_OBJECT_0 && which != WAIT_OBJECT_0 + 1) continue;
+    bool needALineSignalled = which == WAIT_OBJECT_0 + 1;
+    if (SignalNeedsConsole(needALineSignalled)) EnsureConsole();
+    if (needALineSignalled) {
+      ResetEvent(needALine);
+      AnswerLineRequest(line);
+    } else {
+      deliveringOutput = 1;
+      ResetEvent(haveALine);
+      FetchAndDeliverOutput();
+      ++deliveries;
+      deliveringOutput = 0;
+      SetEvent(outputDelivered);
+    }
+  }
+}
+
+// Output written before the call is delivered at the latest by the second hand-over that
+// completes after it (the first may be one already under way), so a thread that keeps printing
+// cannot hold the end of the run back.
+void WaitUntilOutputDelivered() {
+  const uint32_t start = deliveries;
+  while ((bridge.outputPending() || deliveringOutput) && !waitingForInput && deliveries - start < 2)
+    WaitForSingleObject(outputDelivered, 100);
+}

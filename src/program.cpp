@@ -1,0 +1,174 @@
+// Calls into the Java program and the IDE's support classes, on the main thread.
+#include <cstring>
+
+#include "common/text_encoding.h"
+#include "iobridge.h"
+#include "runner.h"
+
+volatile int32_t programReturned;
+
+namespace {
+
+constexpr int kDescriptionSize = 2048;
+
+// Describes and logs the exception a failed Java step left pending, as "[EXC nn]: ...".
+void LogJavaFailure(JNIEnv* env, int code, int descriptionSize = kDescriptionSize) {
+  char description[kDescriptionSize];
+  DescribePendingException(env, description, descriptionSize);
+  LogLine("[EXC %02d]: %s", code, description);
+}
+
+jclass RequiredClass(JNIEnv* env, const char* name, int code, int descriptionSize = kDescriptionSize) {
+  jclass found = env->FindClass(name);
+  if (!found) {
+    LogJavaFailure(env, code, descriptionSize);
+    ReportFatalError(1008, name);
+  }
+  return found;
+}
+
+jmethodID RequiredStaticMethod(JNIEnv* env, jclass owner, const char* ownerName, const char* name,
+                               const char* signature, int code, int descriptionSize = kDescriptionSize) {
+  jmethodID method = env->GetStaticMethodID(owner, name, signature);
+  if (!method) {
+    LogJavaFailure(env, code, descriptionSize);
+    ReportFatalError(1009, ownerName, name);
+  }
+  return method;
+}
+
+// Command-line texts are UTF-8 on this system; anything else is read as code page 1252, so the
+// VM always receives well-formed text.
+jstring NewJavaString(JNIEnv* env, const char* text) {
+  return env->NewStringUTF(tolvane::ToUtf8(text).c_str());
+}
+
+jobjectArray NewStringArray(JNIEnv* env, const TextList& list, int arrayCode, int elementCode, int stringClassCode) {
+  int32_t count = list.count;
+  jclass stringClass = env->FindClass("java/lang/String");
+  if (!stringClass) {
+    LogJavaFailure(env, stringClassCode);
+    ReportFatalError(1033);
+  }
+  jobjectArray array = env->NewObjectArray(count, stringClass, nullptr);
+  if (!array) {
+    LogJavaFailure(env, arrayCode);
+    ReportFatalError(1034, count);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    jstring element = NewJavaString(env, list.texts[i]);
+    if (!element) {
+      LogJavaFailure(env, elementCode);
+      ReportFatalError(1035, i + 1);
+    }
+    env->SetObjectArrayElement(array, i, element);
+    env->DeleteLocalRef(element);
+  }
+  return array;
+}
+
+// The program ended with an exception: from now on its output is also the exception text. What
+// it printed before is delivered first, so that none of it is taken for the exception's text.
+void CaptureProgramException(JNIEnv* env) {
+  Sleep(200);
+  WaitUntilOutputDelivered();
+  captureException = 1;
+  env->ExceptionDescribe();
+}
+
+void InvokeDoPrintProp() {
+  constexpr int kShortDescription = 1024;
+  jclass printer = RequiredClass(mainEnv, "DoPrintProp", 40, kShortDescription);
+  jmethodID doIt = RequiredStaticMethod(mainEnv, printer, "DoPrintProp", "doIt", "()V", 41, kShortDescription);
+  mainEnv->CallStaticVoidMethod(printer, doIt);
+  if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
+}
+
+void CopyDescription(char* buffer, int size, const char* text) {
+  // A description longer than the buffer is cut; the IDE and the log get its beginning.
+  strncpy(buffer, text, static_cast<size_t>(size) - 1);
+  buffer[size - 1] = '\0';
+}
+
+}  // namespace
+
+void DescribePendingException(JNIEnv* env, char* buffer, int size) {
+  if (!env->ExceptionCheck()) return CopyDescription(buffer, size, "No exception");
+  jthrowable exception = env->ExceptionOccurred();
+  if (!exception) return CopyDescription(buffer, size, "JNI Error - cannot get exception object");
+  env->ExceptionDescribe();
+  jclass throwable = env->FindClass("java/lang/Throwable");
+  if (!throwable) return CopyDescription(buffer, size, "JNI Error - cannot find class 'java/lang/Throwable'");
+  jmethodID toString = env->GetMethodID(throwable, "toString", "()Ljava/lang/String;");
+  if (!toString) return CopyDescription(buffer, size, "JNI Error - cannot get method ID for 'toString'");
+  auto text = static_cast<jstring>(env->CallObjectMethod(exception, toString));
+  if (!text) return CopyDescription(buffer, size, "JNI Error - cannot get method ID for 'toString'");
+  const char* characters = env->GetStringUTFChars(text, nullptr);
+  if (!characters) return CopyDescription(buffer, size, "JNI Error - 'GetStringUTFChars' returned NULL");
+  CopyDescription(buffer, size, characters);
+  env->ReleaseStringUTFChars(text, characters);
+  env->DeleteLocalRef(text);
+  env->DeleteLocalRef(exception);
+}
+
+void InvokeInitialize() {
+  jclass setUp = mainEnv->FindClass("vorel/VorelSetUp");
+  if (!setUp) {
+    if (loggingEnabled) {
+      LogJavaFailure(mainEnv, 30);
+      InvokeDoPrintProp();
+    }
+    ReportFatalError(1008, "vorel/VorelSetUp");
+  }
+  jmethodID initialize = RequiredStaticMethod(mainEnv, setUp, "vorel/VorelSetUp", "initialize", "()V", 31);
+  mainEnv->CallStaticVoidMethod(setUp, initialize);
+  if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
+}
+
+void InvokeMain() {
+  jclass program = mainEnv->FindClass(className);
+  if (!program) {
+    char description[kDescriptionSize];
+    DescribePendingException(mainEnv, description, sizeof description);
+    LogLine("[EXC 10]: %s", description);
+    SendDiagnostic("Unable to open \"%s\": %s", className, description);
+    char directory[1024];
+    if (GetCurrentDirectoryA(sizeof directory, directory) == 0 || directory[0] != '/')
+      wsprintfA(directory, "(unavailable: %s)", strerror(static_cast<int>(GetLastError())));
+    SendDiagnostic("Current directory: \"%s\"", directory);
+    ReportFatalError(1008, className);
+  }
+  jmethodID main = RequiredStaticMethod(mainEnv, program, className, "main", "([Ljava/lang/String;)V", 11);
+  jobjectArray arguments = NewStringArray(mainEnv, programArgs, 13, 14, 12);
+  mainEnv->CallStaticVoidMethod(program, main, arguments);
+  if (mainEnv->ExceptionCheck()) CaptureProgramException(mainEnv);
+
+  jclass console = mainEnv->FindClass("kru/Console");
+  jmethodID mainReturned = console ? mainEnv->GetStaticMethodID(console, "mainReturned", "()V") : nullptr;
+  if (!mainReturned) {
+    mainEnv->ExceptionClear();  // a class path without the console class runs without it
+    return;
+  }
+  mainEnv->CallStaticVoidMethod(console, mainReturned);
+}
+
+void InvokeAppletRunner() {
+  jclass appletClass = RequiredClass(mainEnv, className, 1);
+  jmethodID constructor = mainEnv->GetMethodID(appletClass, "<init>", "()V");
+  if (!constructor) {
+    LogJavaFailure(mainEnv, 2);
+    ReportFatalError(1009, className, "<init>");
+  }
+  jobject applet = mainEnv->NewObject(appletClass, constructor);
+  if (mainEnv->ExceptionCheck()) return CaptureProgramException(mainEnv);
+
+  jclass setUp = RequiredClass(mainEnv, "vorel/VorelSetUp", 3);
+  jmethodID runApplet = RequiredStaticMethod(
+      mainEnv, setUp, "vorel/VorelSetUp", "runApplet",
+      "(Ljava/applet/Applet;II[Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", 4);
+  jobjectArray parameters = NewStringArray(mainEnv, appletParams, 6, 7, 5);
+  jstring text1 = NewJavaString(mainEnv, appletText1);
+  jstring text2 = NewJavaString(mainEnv, appletText2);
+  mainEnv->CallStaticVoidMethod(setUp, runApplet, applet, appletNumber1, appletNumber2, parameters, text1, text2);
+  if (mainEnv->ExceptionCheck()) CaptureProgramException(mainEnv);
+}

@@ -1,0 +1,94 @@
+// The end of a run and the one way the process ends.
+#include <cstdlib>
+#include <cstring>
+
+#include "iobridge.h"
+#include "runner.h"
+
+volatile int32_t finished;
+volatile int32_t consoleVisible;
+volatile int32_t captureException;
+TextBuffer exceptionText;
+
+namespace {
+
+void CloseRedirectionFiles() {
+  if (FILE* input = inputFile) {
+    inputFile = nullptr;
+    fclose(input);
+  }
+  if (FILE* output = outputFile) {
+    outputFile = nullptr;
+    fclose(output);
+  }
+}
+
+// Each flag is cleared before its record goes out, so that a failed send, which ends the run
+// through here again, does not send it twice.
+bool SendPendingException() {
+  if (!captureException) return false;
+  captureException = 0;
+  SendExceptionText();
+  return true;
+}
+
+bool SendPendingPrintJob() {
+  if (!printJob) return false;
+  printJob = 0;
+  SendPrintJob(0, printText.text, static_cast<uint32_t>(printText.length));
+  FreeTextBuffer(&printText);
+  return true;
+}
+
+}  // namespace
+
+void AppendToTextBuffer(TextBuffer* buffer, const char* text, int32_t length) {
+  if (buffer->length + length + 1 > buffer->capacity) {
+    int32_t capacity = buffer->length + length + 10000;
+    char* grown = static_cast<char*>(realloc(buffer->text, static_cast<size_t>(capacity)));
+    if (!grown) ReportFatalError(1012, "program output");
+    buffer->text = grown;
+    buffer->capacity = capacity;
+  }
+  memcpy(buffer->text + buffer->length, text, static_cast<size_t>(length));
+  buffer->length += length;
+  buffer->text[buffer->length] = '\0';
+}
+
+void FreeTextBuffer(TextBuffer* buffer) {
+  free(buffer->text);
+  *buffer = TextBuffer{};
+}
+
+void EndOfRun() {
+  finished = 1;
+  SetConsoleStatus(StatusFinished);
+  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, "VorelNotifyJavaProgramFinished");
+  if (event) {
+    SetEvent(event);
+    CloseHandle(event);
+  }
+  LogLine("[114] From Tolvane: Main notified");
+  Sleep(200);
+  // Output the program wrote last may still be on its way: it reaches its file and the
+  // exception text before they are closed and sent.
+  WaitUntilOutputDelivered();
+  CloseRedirectionFiles();
+  if (SendPendingException()) LogLine("[115] From Tolvane: Exception sent");
+  if (SendPendingPrintJob()) LogLine("[116] From Tolvane: Print job sent");
+
+  LogLine("[117] From Tolvane: Console visibility = %d", static_cast<int>(consoleVisible));
+  if (!consoleVisible) TerminateRunner();
+}
+
+void TerminateRunner() {
+  CloseRedirectionFiles();
+  SendPendingException();
+  SendPendingPrintJob();
+  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, "VorelNotifyJavaProgramHalted");
+  if (event) {
+    SetEvent(event);
+    CloseHandle(event);
+  }
+  ExitProcess(0);
+}

@@ -1,0 +1,99 @@
+// The control-signal thread: the IDE's pause, resume and terminate requests, and the IDE's end.
+#include "iobridge.h"
+#include "runner.h"
+
+volatile int32_t paused;
+
+namespace {
+
+// Runs one of the support class's thread methods on a thread attached to the VM.
+void CallThreadControl(const char* method, int classCode, int methodCode) {
+  JNIEnv* env = nullptr;
+  javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+  char description[2048];
+  jclass setUp = env->FindClass("vorel/VorelSetUp");
+  if (!setUp) {
+    DescribePendingException(env, description, sizeof description);
+    LogLine("[EXC %02d]: %s", classCode, description);
+    ReportFatalError(1008, "vorel/VorelSetUp");
+  }
+  jmethodID control = env->GetStaticMethodID(setUp, method, "()V");
+  if (!control) {
+    DescribePendingException(env, description, sizeof description);
+    LogLine("[EXC %02d]: %s", methodCode, description);
+    ReportFatalError(1009, "vorel/VorelSetUp", method);
+  }
+  env->CallStaticVoidMethod(setUp, control);
+  if (env->ExceptionOccurred()) env->ExceptionDescribe();
+  javaVm->DetachCurrentThread();
+}
+
+DWORD WINAPI PauseWorker(LPVOID) {
+  CallThreadControl("pauseJavaThreads", 20, 21);
+  return 0;
+}
+
+DWORD WINAPI ResumeWorker(LPVOID) {
+  CallThreadControl("resumeJavaThreads", 50, 51);
+  return 0;
+}
+
+// In JRE 1.3 mode the program's threads are stopped or restarted by the support class, on a
+// worker of its own; the state changes only after the worker has ended.
+void RunWorker(LPTHREAD_START_ROUTINE worker) {
+  HANDLE thread = CreateThread(nullptr, 0, worker, nullptr, 0, nullptr);
+  if (!thread) ReportFatalError(1018);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+
+void Pause() {
+  if (paused || finished) return;
+  if (jre13Mode) RunWorker(PauseWorker);
+  paused = 1;
+  SetConsoleStatus(StatusPaused);
+}
+
+void Resume() {
+  if (!paused || finished) return;
+  if (jre13Mode) RunWorker(ResumeWorker);
+  paused = 0;
+  SetConsoleStatus(waitingForConsoleLine ? StatusWaitingForInput : StatusRunning);
+}
+
+HANDLE OpenIdeEvent(const char* name) { return OpenEventA(EVENT_ALL_ACCESS, FALSE, name); }
+
+}  // namespace
+
+DWORD WINAPI SignalThread(LPVOID) {
+  HANDLE handles[4] = {OpenIdeEvent("VorelMainSaysPause"), OpenIdeEvent("VorelMainSaysResume"),
+                       OpenIdeEvent("VorelMainSaysTerminate"), ideWaitHandle};
+  // Without the IDE's events the run goes on without its control.
+  if (!handles[0] || !handles[1] || !handles[2]) return 0;
+  // Without a wait handle of the IDE's, only the three events are watched.
+  DWORD count = ideWaitHandle ? 4 : 3;
+  for (;;) {
+    DWORD which = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+    switch (which) {
+      case WAIT_OBJECT_0:
+        ResetEvent(handles[0]);
+        Pause();
+        break;
+      case WAIT_OBJECT_0 + 1:
+        ResetEvent(handles[1]);
+        Resume();
+        break;
+      case WAIT_OBJECT_0 + 2:
+        ResetEvent(handles[2]);
+        TerminateRunner();
+      case WAIT_OBJECT_0 + 3:
+        TerminateRunner();
+      default:
+        // A wait handle that cannot be waited on fails every wait: watch the events alone from
+        // then on; if even that fails, the run goes on without the IDE's control.
+        if (count == 3) return 0;
+        count = 3;
+        break;
+    }
+  }
+}
