@@ -330,8 +330,9 @@ static EditResult IndexInsertedText(LineDatabase* lines, int32_t offset, int32_t
     // Part of the longest line moved to another: any line may be the longest now.
     result |= RecomputeLongestLines(lines);
   } else {
-    // Every line but the edited and the new ones kept its length, and the edited one only
-    // grew, so offering them keeps the longest line exact and the runner-up an upper bound.
+    // Only the edited line and the new ones changed, and the longest line, if it was the edited
+    // one, only grew at its end: offering them keeps longestLength exact and runnerUpLength an
+    // upper bound, with no rescan even for a batch of many lines.
     if (line == lines->longestLine) {
       const int32_t grownLength = LineLength(lines, line);
       if (lineFeeds == 0 || grownLength != lines->longestLength) result |= WidthChanged;
