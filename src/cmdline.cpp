@@ -239,11 +239,13 @@ void ParseOption(const char* name, char** cursor) {
     inputRedirected = 1;
     if (name[1] == 'i') echoInput = 1;
     inputFile = OpenRedirectFile(file, Direction::Reading);
+    free(file);
   } else if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0) {
     char* file = NextOptionValue(cursor);
     outputRedirected = 1;
     if (name[1] == 'o') outputToConsole = 1;
     outputFile = OpenRedirectFile(file, Direction::Writing);
+    free(file);
   } else if (strcmp(name, "p") == 0 || strcmp(name, "pp") == 0) {
     StartPrintJob();
     if (name[1] == 'p') outputToConsole = 1;

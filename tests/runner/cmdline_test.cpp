@@ -57,12 +57,14 @@ TEST_F(CommandLine, SingleQuotesInValuesBecomeDoubleQuotes) {
   EXPECT_EQ(Arguments(), (std::vector<std::string>{"don\"t", "two words"}));
 }
 
-TEST_F(CommandLine, ArgumentsMayBeNoneOrManyMoreThanTheFirstSlots) {
+TEST_F(CommandLine, AnEmptyArgumentListIsAllowed) {
   Parse("-args !@!@");
   EXPECT_EQ(programArgs.count, 0);
+}
+
+TEST_F(CommandLine, ArgumentsMayBeManyMoreThanTheFirstSlots) {
   std::string many = "-args";
   for (int i = 0; i < 250; ++i) many += " a" + std::to_string(i);
-  SetUp();
   Parse(many + " !@!@");
   ASSERT_EQ(programArgs.count, 250);
   EXPECT_STREQ(programArgs.texts[249], "a249");
