@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -56,7 +58,7 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const ProcessO
   envp.push_back(nullptr);
 
   pid_t pid;
-  int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(in[0]);
@@ -116,6 +118,80 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const ProcessO
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+RunningProcess::RunningProcess(const std::vector<std::string>& command, const ProcessOptions& options) {
+  static int serial = 0;
+  std::string base = "/tmp/tolvane-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+  outPath_ = base + ".out";
+  errPath_ = base + ".err";
+  int in[2];
+  if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  input_ = in[1];
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!options.workingDirectory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  std::vector<char*> argv;
+  for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = MergedEnvironment(options.environment);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int error = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(in[0]);
+  if (error != 0) throw std::runtime_error("cannot start " + command[0] + ": " + strerror(error));
+}
+
+RunningProcess::~RunningProcess() {
+  if (!finished_) Finish(std::chrono::milliseconds(0));
+  unlink(outPath_.c_str());
+  unlink(errPath_.c_str());
+}
+
+void RunningProcess::Signal(int signal) const { kill(pid_, signal); }
+
+std::string RunningProcess::ErrorSoFar() const {
+  std::ifstream in(errPath_, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ProcessResult RunningProcess::Finish(std::chrono::milliseconds timeout) {
+  ProcessResult result;
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+  int status = 0;
+  bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
+  if (!ended) {
+    result.timedOut = true;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
+  finished_ = true;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream out(outPath_, std::ios::binary);
+  result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+  result.err = ErrorSoFar();
+  return result;
+}
+
+bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (predicate()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(20000);
+  }
 }
 
 }  // namespace testing_support
