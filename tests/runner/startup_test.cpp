@@ -165,6 +165,9 @@ TEST(RunnerStartup, MissingVmLibraryShowsCommandLineOptionsAndMessage) {
                             "diagnostic: Tolvane: JVM Option: "
                             "\"-Xrunjdwp:transport=dt_shmem,address=vorelshmem,server=y,suspend=n\"");
   int halted = LineIndex(r.err, "event: VorelNotifyJavaProgramHalted");
+  // The runner's directory, without its final slash.
+  EXPECT_NE(LineIndex(r.err, "diagnostic: Tolvane: JVM Option: \"-Djava.library.path=" + BinaryDirectory() + "\""), -1)
+      << r.err;
   auto trace = TraceLines(r.err);
   ASSERT_GT(first, 0) << r.err;
   EXPECT_EQ(trace[0], "event: VorelNotifyFailMessage");  // announced before it is written
@@ -172,6 +175,17 @@ TEST(RunnerStartup, MissingVmLibraryShowsCommandLineOptionsAndMessage) {
   EXPECT_LT(first, option);
   EXPECT_LT(option, debugging);
   EXPECT_LT(debugging, halted);
+}
+
+TEST(RunnerStartup, ALongOptionTextArrivesWholeAndItsRecordsAreCut) {
+  // Thousands of bytes through the command pipe, read in pieces; each diagnostic text is cut
+  // at 1023 bytes by the formatting rules.
+  std::string classPath(5000, 'c');
+  ProcessResult r = Raw("-java /nonexistent -cp /" + classPath + " -class A");
+  ExpectFatalMessage(r, "Unable to load JavaVM DLL located at \"/nonexistent\"");
+  std::string option = "diagnostic: Tolvane: JVM Option: \"-Djava.class.path=/" + classPath;
+  option.resize(std::string("diagnostic: Tolvane: ").size() + 1023);
+  EXPECT_NE(LineIndex(r.err, option), -1) << r.err.substr(0, 2000);
 }
 
 TEST(RunnerStartup, LoggingWritesNumberedLinesEachWithCrLf) {
