@@ -1,0 +1,10 @@
+/** Prints a lot, ends with a text that has no line end, then leaves through System.exit(3). */
+public class ExitAfterOutput {
+    public static void main(String[] args) {
+        for (int i = 1; i <= 20000; i++) {
+            System.out.println("line " + i + " before the exit");
+        }
+        System.out.print("no line end before the exit");
+        System.exit(3);
+    }
+}

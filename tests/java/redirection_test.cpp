@@ -1,0 +1,91 @@
+// Input files with echo, print jobs and input read errors, as a program and the IDE see them.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "java_run.h"
+
+namespace {
+
+using java_run::HostRun;
+using java_run::RunnerOptions;
+using java_run::Workspace;
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A 2000-character line arrives as its first 1022 characters and a line end, then the rest; a
+// line of exactly 1022 characters fills a whole piece, so its own line end follows as an empty
+// line. End of input is echoed once as "^Z" and stays the end for every later read.
+TEST(JavaRedirection, EchoedInputShowsEachPieceAndOneEndMark) {
+  Workspace& workspace = Workspace::Get();
+  auto input = workspace.WriteFile("pieces.in", std::string(2000, 'a') + "\n" + std::string(1022, 'b') + "\nlast");
+  auto output = workspace / "pieces.out";
+  HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--echo-input", input.string(),
+                                   "--output", output.string(), "InputPieces"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  const std::string expected = std::string(1022, 'a') + "\nline 1: 1022 characters\n" + std::string(978, 'a') +
+                               "\nline 2: 978 characters\n" + std::string(1022, 'b') +
+                               "\nline 3: 1022 characters\n"
+                               "\nline 4: 0 characters\n"
+                               "last\nline 5: 4 characters\n"
+                               "^Z\nend of input\nread again: -1\nand again: -1\n";
+  std::string written = java_run::ReadWholeFile(output);
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(Count(written, "^Z"), 1u);
+}
+
+TEST(JavaRedirection, APrintJobFollowsTheFinishNoticeAndHoldsExactlyTheOutput) {
+  Workspace& workspace = Workspace::Get();
+  const std::string expected = java_run::LauncherOutput("ManyLines", {"3000"}, "/dev/null");
+  auto jobs = workspace / "print-jobs";
+  std::filesystem::create_directories(jobs);
+  HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--print", "--print-dir",
+                                   jobs.string(), "ManyLines", "3000"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  int finished = run.TraceIndex("event: VorelNotifyJavaProgramFinished");
+  int announced = run.TraceIndex("event: VorelNotifyPrintOutput");
+  int record = run.TraceIndex("print: origin=0 length=" + std::to_string(expected.size()));
+  EXPECT_GE(finished, 0) << run.process.err;
+  EXPECT_GT(announced, finished) << run.process.err;
+  EXPECT_GT(record, announced) << run.process.err;
+  EXPECT_GT(run.TraceIndex("event: VorelNotifyJavaProgramHalted"), record);
+  EXPECT_EQ(java_run::ReadWholeFile(jobs / "ManyLines-print.txt"), expected);
+
+  // An output file named as well is created empty: the print job takes the output.
+  auto output = workspace.WriteFile("print-and-file.out", "old contents");
+  std::filesystem::remove(jobs / "program-print.txt");
+  RunnerOptions options("ManyLines");
+  options.redirection = "-o " + output.string() + " -p";
+  std::string text = java_run::OptionText(options);
+  text.replace(text.find("!@!@"), 4, "3000 !@!@");
+  HostRun both = java_run::RunHost({"--print-dir", jobs.string(), "raw", text});
+
+  ASSERT_FALSE(both.process.timedOut);
+  EXPECT_EQ(both.process.exitCode, 0) << both.process.err;
+  EXPECT_EQ(java_run::ReadWholeFile(output), "");
+  EXPECT_TRUE(both.Traced("print: origin=0 length=" + std::to_string(expected.size()))) << both.process.err;
+  EXPECT_EQ(java_run::ReadWholeFile(jobs / "program-print.txt"), expected);
+}
+
+// Reading offset 0 of a process's own memory fails with EIO: the program's read fails with the
+// C library's text for it, and the run goes on.
+TEST(JavaRedirection, AnInputReadErrorReachesTheProgramAsIOException) {
+  Workspace& workspace = Workspace::Get();
+  auto output = workspace / "read-error.out";
+  HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--input", "/proc/self/mem",
+                                   "--output", output.string(), "ReadError"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  EXPECT_EQ(java_run::ReadWholeFile(output), "caught java.io.IOException: Input/output error\n");
+}
+
+}  // namespace
