@@ -83,4 +83,19 @@ void StartJavaVM() {
   for (int i = 0; i < optionCount; ++i) LogLine("[106] %s", optionTexts[i]);
 }
 
-void StopJavaVM() { javaVm->DestroyJavaVM(); }
+namespace {
+
+// A thread still running after main returned may call System.exit while this thread waits in
+// DestroyJavaVM: the VM then ends the process through exit(), and the run must still end in order.
+void EndRunAtProcessExit() {
+  if (finished) return;
+  EndOfRun();
+  for (;;) Sleep(INFINITE);  // the console stays open until the user closes it
+}
+
+}  // namespace
+
+void StopJavaVM() {
+  atexit(EndRunAtProcessExit);
+  javaVm->DestroyJavaVM();
+}

@@ -45,6 +45,7 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
       {"ThreadTurns", {}, "", 0},
       {"LineReader", {}, LongLineInput(), 0},
       {"ExitAfterOutput", {}, "", 0},
+      {"ExitAfterMainReturned", {}, "", 0},
   };
   Workspace& workspace = Workspace::Get();
   for (const auto& p : programs) {

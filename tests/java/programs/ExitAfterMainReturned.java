@@ -1,0 +1,18 @@
+/** Main returns first; a thread still running prints and then ends the VM with System.exit(4). */
+public class ExitAfterMainReturned {
+    public static void main(String[] args) {
+        Thread late = new Thread(() -> {
+            try {
+                Thread.sleep(300);
+            } catch (InterruptedException e) {
+                return;
+            }
+            for (int i = 1; i <= 5000; i++) {
+                System.err.println("line " + i + " after main returned");
+            }
+            System.exit(4);
+        });
+        late.start();
+        System.out.println("main returns");
+    }
+}
