@@ -86,8 +86,10 @@ HGLOBAL TakeWrittenOutput() {
 bool OutputPending() { return Output().Pending(); }
 
 InputAnswer ReadInputLine() {
+  // Output queued before the request needs no wait here: the runner takes output first whenever
+  // both events are set, so a prompt still reaches it before its line is asked for, without a
+  // hand-over between the threads for every line.
   InputAnswer answer = Input().Request([] {
-    Output().WaitTaken(Output().AppendedTotal());
     LogLine(203, "Input line requested");
     Events().SignalLineWanted();
   });

@@ -25,7 +25,6 @@ void OutputQueue::Append(const char* data, size_t length, const std::function<vo
       std::memcpy(ring_.get() + tail, data, first);
       std::memcpy(ring_.get(), data + first, count - first);
       size_ += count;
-      appendedTotal_ += count;
       data += count;
       length -= count;
     }
@@ -49,27 +48,15 @@ size_t OutputQueue::TakeInto(char* destination, size_t count) {
     std::memcpy(destination + first, ring_.get(), count - first);
     head_ = (head_ + count) % capacity_;
     size_ -= count;
-    takenTotal_ += count;
     if (size_ == 0) head_ = 0;
   }
   spaceFreed_.notify_all();
-  bytesTaken_.notify_all();
   return count;
 }
 
 bool OutputQueue::Pending() const {
   std::lock_guard guard(lock_);
   return size_ > 0 || activeAppends_ > 0;
-}
-
-uint64_t OutputQueue::AppendedTotal() const {
-  std::lock_guard guard(lock_);
-  return appendedTotal_;
-}
-
-void OutputQueue::WaitTaken(uint64_t mark) {
-  std::unique_lock guard(lock_);
-  bytesTaken_.wait(guard, [&] { return takenTotal_ >= mark; });
 }
 
 }  // namespace tolvane::bridge

@@ -28,11 +28,6 @@ class OutputQueue {
   // True while bytes are queued or an Append is still under way.
   bool Pending() const;
 
-  // How many bytes were ever queued; with WaitTaken, lets a reader of input wait until the
-  // runner has taken all output written before the read.
-  uint64_t AppendedTotal() const;
-  void WaitTaken(uint64_t mark);
-
  private:
   size_t FreeSpace() const { return capacity_ - size_; }
 
@@ -41,12 +36,9 @@ class OutputQueue {
   std::mutex writerLock_;  // makes each Append one unbroken piece
   mutable std::mutex lock_;
   std::condition_variable spaceFreed_;
-  std::condition_variable bytesTaken_;
   size_t head_ = 0;  // where the oldest byte is
   size_t size_ = 0;
   int activeAppends_ = 0;
-  uint64_t appendedTotal_ = 0;
-  uint64_t takenTotal_ = 0;
 };
 
 }  // namespace tolvane::bridge

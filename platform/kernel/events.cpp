@@ -57,6 +57,9 @@ class UnnamedEvent final : public Waitable {
   std::mutex lock_;
 };
 
+// A manual-reset event needs no lock: setting it twice leaves two bytes, which the next reset
+// drains as well, and a set racing a reset ends either way, as if one came first. Only an
+// automatic-reset event, where exactly one waiter may take a set, locks across processes.
 class NamedEvent final : public Waitable {
  public:
   NamedEvent(int fd, bool manualReset) : fd_(fd), manualReset_(manualReset) {}
@@ -64,20 +67,21 @@ class NamedEvent final : public Waitable {
   int PollDescriptor() const override { return fd_; }
 
   bool TryAcquire() override {
+    if (manualReset_) return Pending() > 0;
     Locked guard(*this);
     if (Pending() == 0) return false;
-    if (!manualReset_) Drain();
+    Drain();
     return true;
   }
 
   bool Set() {
+    if (manualReset_) return Pending() > 0 || WriteByte();
     Locked guard(*this);
-    if (Pending() > 0) return true;
-    char byte = 1;
-    return write(fd_, &byte, 1) == 1;
+    return Pending() > 0 || WriteByte();
   }
 
   void Reset() {
+    if (manualReset_) return Drain();
     Locked guard(*this);
     Drain();
   }
@@ -101,10 +105,15 @@ class NamedEvent final : public Waitable {
     return ioctl(fd_, FIONREAD, &count) == 0 ? count : 0;
   }
 
+  bool WriteByte() {
+    char byte = 1;
+    return write(fd_, &byte, 1) == 1;
+  }
+
   void Drain() {
     char buffer[64];
-    while (read(fd_, buffer, sizeof buffer) > 0) {
-    }
+    for (int pending = Pending(); pending > 0; pending -= static_cast<int>(sizeof buffer))
+      if (read(fd_, buffer, sizeof buffer) <= 0) break;
   }
 
   int fd_;

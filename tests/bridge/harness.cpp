@@ -222,16 +222,17 @@ void IoThread(HANDLE needALine, HANDLE haveALine, HANDLE stop) {
     Fail("cannot create the output " + options.output);
   InputLines input;
   input.Open(options.input);
-  HANDLE handles[3] = {needALine, haveALine, stop};
+  // Output first, as the runner does: a prompt is taken before the line it asks for.
+  HANDLE handles[3] = {haveALine, needALine, stop};
   for (;;) {
     DWORD which = WaitForMultipleObjects(3, handles, FALSE, INFINITE);
-    if (which == WAIT_OBJECT_0) {
+    if (which == WAIT_OBJECT_0 + 1) {
       ResetEvent(needALine);
       transcript.Mark('R');
       std::string line = input.Next();
       if (line.empty() && options.readError) bridge.setReadError(options.readError->c_str());
       bridge.setLineToReadLength(line.data(), static_cast<int>(line.size()));
-    } else if (which == WAIT_OBJECT_0 + 1) {
+    } else if (which == WAIT_OBJECT_0) {
       ResetEvent(haveALine);
       DeliverOutput(outputFile);
     } else if (which == WAIT_OBJECT_0 + 2) {
