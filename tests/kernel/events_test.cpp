@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "kernel/kernel_internal.h"
 #include "win32.h"
 
 namespace {
@@ -20,6 +22,7 @@ class EventsTest : public ::testing::Test {
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setenv("VOREL_SESSION", session.c_str(), 1);
   }
+  void TearDown() override { std::filesystem::remove_all(tolvane::kernel::NamedObjectDirectory()); }
 };
 
 TEST_F(EventsTest, AutoResetEventWakesOneWaitAndResets) {

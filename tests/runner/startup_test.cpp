@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "process.h"
+#include "kernel/kernel_internal.h"
 #include "win32.h"
 
 namespace {
@@ -230,6 +231,7 @@ class RunnerWithoutPipe : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setenv("VOREL_SESSION", session_.c_str(), 1);
   }
+  void TearDown() override { fs::remove_all(tolvane::kernel::NamedObjectDirectory()); }
   ProcessResult Start(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {BinaryDirectory() + "/tolvane"};
     command.insert(command.end(), arguments.begin(), arguments.end());
