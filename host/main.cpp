@@ -191,7 +191,6 @@ void UseTerminalForConsole(Command& c) {
     default:
       break;
   }
-  c.ide.control = inputFromConsole ? Control::Signals : Control::Keys;
 }
 
 bool NeedsConsole(const RunRequest& r) {
@@ -235,6 +234,8 @@ int RunProgram(Command& c, const fs::path& temporary) {
   }
   const char* display = std::getenv("DISPLAY");
   if ((c.terminal || !display || !*display) && NeedsConsole(r)) UseTerminalForConsole(c);
+  // Keys for the user unless the terminal carries the program's input.
+  c.ide.control = c.ide.relayInput ? Control::Signals : Control::Keys;
   return RunWithIde(here / "tolvane", BuildOptionText(r), c.ide);
 }
 
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
     if (command.raw) {
       // The host does not read the option text: --jre13 tells it that the text asks for that mode.
       command.ide.suspendThroughDebugger = !command.request.console.jre13;
+      command.ide.control = Control::Keys;
       return RunWithIde(OwnDirectory() / "tolvane", command.rawText, command.ide);
     }
     fs::path temporary = fs::temp_directory_path() / ("vorel-classes-" + session.Name());
