@@ -77,7 +77,7 @@ bool ReadProperty(Display* display, Window window, Atom property, bool remove, A
 }  // namespace
 
 struct ClipboardService::Request {
-  enum Kind { kOffer, kRelease, kRead } kind;
+  enum Kind { kOffer, kRelease, kRead, kOwns } kind;
   std::string text;
   bool done = false;
   bool ok = false;
@@ -105,10 +105,11 @@ ClipboardService* ClipboardService::Instance() {
   static ClipboardService* service = [] () -> ClipboardService* {
     auto connection = Connection::Open();
     if (!connection) return nullptr;
-    // The service lives as long as the process, on its own thread.
-    static ClipboardService instance(std::move(connection));
-    std::thread(&ClipboardService::Run, &instance).detach();
-    return &instance;
+    // The service runs on its own thread until the process ends, so it is never destroyed:
+    // its thread may still use it while the exit runs the destructors of static objects.
+    ClipboardService* instance = std::make_unique<ClipboardService>(std::move(connection)).release();
+    std::thread(&ClipboardService::Run, instance).detach();
+    return instance;
   }();
   return service;
 }
@@ -153,9 +154,15 @@ std::optional<std::string> ClipboardService::Read() {
   return answered->result;
 }
 
-bool ClipboardService::Owns() const {
-  std::lock_guard guard(mutex_);
-  return owns_;
+bool ClipboardService::Owns() {
+  auto request = std::make_shared<Request>();
+  request->kind = Request::kOwns;
+  return Submit(request)->ok;
+}
+
+bool ClipboardService::OwnsNow() {
+  // The server's word, not the last SelectionClear seen: another client may just have taken it.
+  return XGetSelectionOwner(connection_->display(), connection_->atoms().clipboard) == window_;
 }
 
 void ClipboardService::Run() {
@@ -196,21 +203,19 @@ void ClipboardService::Start(const std::shared_ptr<Request>& request) {
       offered_ = request->text;
       ownedSince_ = ServerTime();
       XSetSelectionOwner(display, clipboard, window_, ownedSince_);
-      request->ok = XGetSelectionOwner(display, clipboard) == window_;
-      std::lock_guard guard(mutex_);
-      owns_ = request->ok;
+      request->ok = OwnsNow();
       break;
     }
+    case Request::kOwns:
+      request->ok = OwnsNow();
+      break;
     case Request::kRelease: {
-      bool owned = Owns();
-      if (owned) XSetSelectionOwner(display, clipboard, None, ServerTime());
+      if (OwnsNow()) XSetSelectionOwner(display, clipboard, None, ServerTime());
       offered_.clear();
-      std::lock_guard guard(mutex_);
-      owns_ = false;
       break;
     }
     case Request::kRead:
-      if (Owns()) {
+      if (OwnsNow()) {
         request->result = offered_;
         break;
       }
@@ -255,11 +260,7 @@ void ClipboardService::Handle(XEvent& event) {
       Answer(event.xselectionrequest);
       break;
     case SelectionClear:
-      if (event.xselectionclear.selection == connection_->atoms().clipboard) {
-        offered_.clear();
-        std::lock_guard guard(mutex_);
-        owns_ = false;
-      }
+      if (event.xselectionclear.selection == connection_->atoms().clipboard) offered_.clear();
       break;
     case SelectionNotify:
       OnSelectionNotify(event.xselection);
@@ -283,7 +284,7 @@ void ClipboardService::Answer(const XSelectionRequestEvent& request) {
   reply.time = request.time;
   // Old clients name no property: the target then serves as one.
   reply.property = request.property == None ? request.target : request.property;
-  bool owned = Owns() && request.selection == atoms.clipboard &&
+  bool owned = OwnsNow() && request.selection == atoms.clipboard &&
                (request.time == CurrentTime || request.time >= ownedSince_);
   if (!owned) {
     reply.property = None;

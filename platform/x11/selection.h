@@ -29,14 +29,18 @@ class ClipboardService {
   // The selection's text, asked of its owner; none when there is no owner or no text, or the
   // owner does not answer in time.
   std::optional<std::string> Read();
-  bool Owns() const;
+  bool Owns();
 
  private:
   struct Request;
   struct Transfer;
   struct Reading;
 
+ public:
+  // Use Instance(); public only so that the single service can be made.
   explicit ClipboardService(std::unique_ptr<Connection> connection);
+
+ private:
   std::shared_ptr<Request> Submit(std::shared_ptr<Request> request);
 
   // ---- The service thread.
@@ -52,6 +56,7 @@ class ClipboardService {
   void CompleteReading(std::optional<std::string> text);
   void ExpireStale();
   Time ServerTime();
+  bool OwnsNow();
   int NextTimeout() const;
 
   std::unique_ptr<Connection> connection_;
@@ -61,7 +66,6 @@ class ClipboardService {
   mutable std::mutex mutex_;
   std::condition_variable finished_;
   std::deque<std::shared_ptr<Request>> pending_;
-  bool owns_ = false;  // guarded
 
   std::string offered_;
   Time ownedSince_ = 0;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ XvfbServer::XvfbServer() {
   if (pipe(report) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ == 0) {
+    // The server goes with the test process, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(report[0]);
     std::string fd = std::to_string(report[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr);
@@ -45,12 +48,9 @@ XvfbServer::XvfbServer() {
   setenv("DISPLAY", display_.c_str(), 1);
 }
 
-XvfbServer::~XvfbServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
+// The server ends with the process (see the start): stopping it here, while threads of the
+// layer may still talk to it during the exit, would end the process as a lost display.
+XvfbServer::~XvfbServer() = default;
 
 XvfbServer& Server() {
   static XvfbServer server;

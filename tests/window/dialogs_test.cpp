@@ -1,0 +1,315 @@
+// Controls and dialogs: the push button, the message box answered with keys and the mouse with
+// a CBT hook that sees (and places) it, and the save dialog with its hook, a typed path,
+// Cancel and the overwrite question.
+#include "window_test_support.h"
+
+#include <X11/keysym.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "win32_comdlg.h"
+
+namespace window_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the CBT hook saw, and a way for the helper thread to wait for the next activation.
+struct HookLog {
+  std::mutex mutex;
+  std::condition_variable activated;
+  std::vector<HWND> activations;
+  HHOOK hook = nullptr;
+  bool moveTo = false;
+};
+HookLog hookLog;
+
+LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
+  LRESULT next = CallNextHookEx(hookLog.hook, code, wParam, lParam);
+  if (code == HCBT_ACTIVATE) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (hookLog.moveTo) SetWindowPos(window, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::lock_guard guard(hookLog.mutex);
+    hookLog.activations.push_back(window);
+    hookLog.activated.notify_all();
+  }
+  return next;
+}
+
+class Dialogs : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    hookLog.activations.clear();
+    hookLog.moveTo = false;
+    hookLog.hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hookLog.hook, nullptr);
+  }
+  void TearDown() override {
+    UnhookWindowsHookEx(hookLog.hook);
+    WindowTest::TearDown();
+  }
+
+  // Waits (on a helper thread) for the `count`th activation seen by the hook.
+  static HWND WaitForActivation(size_t count) {
+    std::unique_lock lock(hookLog.mutex);
+    hookLog.activated.wait_for(lock, 10s, [count] { return hookLog.activations.size() >= count; });
+    return hookLog.activations.size() >= count ? hookLog.activations[count - 1] : nullptr;
+  }
+
+  // Runs `user` on a helper thread once the `count`th window has been activated, while this
+  // thread runs `modal`.
+  template <typename Modal>
+  auto WithUser(size_t count, std::function<void(User&, HWND)> act, Modal modal) {
+    auto helper = std::async(std::launch::async, [count, act] {
+      HWND window = WaitForActivation(count);
+      std::this_thread::sleep_for(150ms);  // the window is shown and focused
+      User user;
+      act(user, window);
+    });
+    auto result = modal();
+    helper.wait();
+    return result;
+  }
+};
+
+TEST_F(Dialogs, AButtonClickReachesItsParentAsACommand) {
+  HWND parent = CreateTopLevel("buttons", 100, 100, 300, 200);
+  HWND button = CreateWindowExA(0, "Button", "Pause", WS_CHILD | WS_VISIBLE, 10, 10, 80, 25, parent,
+                                reinterpret_cast<HMENU>(101), nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  EXPECT_EQ(SendMessageA(button, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT)));
+  WaitUntilShown(parent);
+  PumpFor(100);
+  const COLORREF raised = user().PixelAt(button, 0, 0);
+  EXPECT_EQ(raised, GetSysColor(COLOR_3DLIGHT));
+
+  user().MoveTo(150, 122);
+  user().Button(1, true);
+  ASSERT_TRUE(PumpUntil([&] { return user().PixelAt(button, 0, 0) == GetSysColor(COLOR_3DSHADOW); }));
+  EXPECT_EQ(GetFocus(), button);
+  user().Button(1, false);
+  ASSERT_TRUE(PumpUntil([&] { return !recorder().Find(parent, WM_COMMAND).empty(); }));
+  auto command = recorder().Find(parent, WM_COMMAND)[0];
+  EXPECT_EQ(command.wParam, MAKEWPARAM(101, BN_CLICKED));
+  EXPECT_EQ(reinterpret_cast<HWND>(command.lParam), button);
+  EXPECT_TRUE(PumpUntil([&] { return user().PixelAt(button, 0, 0) == raised; }));
+
+  // Let go outside: no click.
+  recorder().Clear();
+  user().MoveTo(150, 122);
+  user().Button(1, true);
+  user().MoveTo(300, 250);
+  user().Button(1, false);
+  PumpFor(200);
+  EXPECT_TRUE(recorder().Find(parent, WM_COMMAND).empty());
+
+  // A new label is drawn at once; a disabled button is greyed and passes clicks to its parent.
+  auto label = [&] {
+    std::string pattern;
+    for (int x = 20; x < 60; ++x) pattern += user().PixelAt(button, x, 12) == GetSysColor(COLOR_BTNFACE) ? '.' : '#';
+    return pattern;
+  };
+  PumpFor(50);
+  std::string before = label();
+  SetWindowTextA(button, "Resume");
+  PumpFor(100);
+  EXPECT_NE(label(), before);
+  EnableWindow(button, FALSE);
+  recorder().Clear();
+  user().ClickAt(150, 122);
+  ASSERT_TRUE(PumpUntil([&] { return !recorder().Find(parent, WM_LBUTTONDOWN).empty(); }));
+  EXPECT_EQ(recorder().Find(parent, WM_LBUTTONDOWN)[0].lParam, MAKELPARAM(50, 22));
+  EXPECT_TRUE(recorder().Find(parent, WM_COMMAND).empty());
+}
+
+struct BoxCase {
+  UINT style;
+  std::vector<unsigned long> keys;
+  int answer;
+};
+
+TEST_F(Dialogs, AMessageBoxIsAnsweredWithItsKeys) {
+  HWND owner = CreateTopLevel("owner", 300, 200, 400, 300);
+  WaitUntilShown(owner);
+  const BoxCase cases[] = {
+      {MB_YESNO | MB_ICONEXCLAMATION, {'n'}, IDNO},
+      {MB_YESNO, {XK_Return}, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, {XK_Return}, IDNO},
+      {MB_OKCANCEL | MB_ICONQUESTION, {XK_Escape}, IDCANCEL},
+      {MB_OK | MB_ICONINFORMATION, {XK_Escape}, IDOK},
+      {MB_YESNO, {XK_Escape, 'y'}, IDYES},  // without Cancel, Escape does nothing
+      {MB_ABORTRETRYIGNORE | MB_ICONERROR, {'r'}, IDRETRY},
+      {MB_YESNO, {XK_Tab, XK_Return}, IDNO},
+  };
+  size_t activations = hookLog.activations.size();
+  for (const auto& test : cases) {
+    activations += 2;  // the box, then the owner again
+    bool ownerDisabled = false;
+    int answer = WithUser(activations - 1, [&](User& user, HWND) {
+      ownerDisabled = !IsWindowEnabled(owner);
+      for (auto key : test.keys) user.Tap(key);
+    }, [&] { return MessageBoxA(owner, "Closing the window will halt\nthe program.", "Halt Program", test.style | MB_TASKMODAL); });
+    EXPECT_EQ(answer, test.answer) << "style " << test.style;
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == owner; }));
+    activations = hookLog.activations.size();
+  }
+}
+
+TEST_F(Dialogs, TheHookSeesTheBoxFirstAndCanPlaceIt) {
+  HWND owner = CreateTopLevel("owner", 300, 200, 400, 300);
+  WaitUntilShown(owner);
+  hookLog.moveTo = true;
+  hookLog.activations.clear();
+  RECT placed{};
+  std::string title, type;
+  HWND transientFor = nullptr;
+  int answer = WithUser(1, [&](User& user, HWND box) {
+    GetWindowRect(box, &placed);
+    title = user.Property(box, "_NET_WM_NAME").value_or("");
+    auto transient = user.Cardinals(box, "WM_TRANSIENT_FOR");
+    if (!transient.empty()) transientFor = reinterpret_cast<HWND>(transient[0]);
+    // Click the No button.
+    RECT button;
+    GetWindowRect(GetDlgItem(box, IDNO), &button);
+    user.ClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  }, [&] { return MessageBoxA(owner, "Really?", "Question \x80", MB_YESNO | MB_ICONQUESTION); });
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(placed.left, 10);
+  EXPECT_EQ(placed.top, 20);
+  EXPECT_EQ(title, "Question \xe2\x82\xac");
+  EXPECT_EQ(transientFor, owner);
+}
+
+// ---- The save dialog.
+
+struct HookSeen {
+  bool initDialog = false;
+  LPARAM parameter = 0;
+  HWND dialog = nullptr;
+  HWND owner = nullptr;
+};
+HookSeen hookSeen;
+
+UINT_PTR CALLBACK SaveHook(HWND window, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    hookSeen.initDialog = true;
+    hookSeen.parameter = lParam;
+    hookSeen.dialog = GetParent(window);
+    hookSeen.owner = GetParent(hookSeen.dialog);  // an owned pop-up names its owner
+  }
+  return 0;
+}
+
+class SaveDialog : public Dialogs {
+ protected:
+  void SetUp() override {
+    Dialogs::SetUp();
+    char pattern[] = "/tmp/tolvanesave.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    hookSeen = HookSeen{};
+    strcpy(file_, "Hello Output");
+    parameters_ = OPENFILENAMEA{};
+    parameters_.lStructSize = 88;
+    parameters_.hwndOwner = owner_ = CreateTopLevel("console", 100, 100, 400, 300);
+    parameters_.lpstrFilter = "All files (*.*)\0*.*\0";
+    parameters_.nFilterIndex = 1;
+    parameters_.lpstrFile = file_;
+    parameters_.nMaxFile = sizeof file_;
+    parameters_.lpstrTitle = "Save File";
+    parameters_.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_PATHMUSTEXIST | OFN_EXPLORER |
+                         OFN_ENABLESIZING;
+    parameters_.lCustData = 1;
+    parameters_.lpfnHook = SaveHook;
+    WaitUntilShown(owner_);
+    hookLog.activations.clear();  // from here on the dialog comes first
+  }
+  void TearDown() override {
+    std::string command = "rm -rf " + directory_;
+    EXPECT_EQ(system(command.c_str()), 0);
+    Dialogs::TearDown();
+  }
+
+  std::string directory_;
+  char file_[1024];
+  OPENFILENAMEA parameters_;
+  HWND owner_ = nullptr;
+};
+
+TEST_F(SaveDialog, ReturnsTheTypedPathAndTellsTheHook) {
+  std::string path = directory_ + "/out.txt";
+  BOOL chosen = WithUser(1, [&](User& user, HWND) { user.Type(path + "\n"); },
+                         [&] { return GetSaveFileNameA(&parameters_); });
+  ASSERT_TRUE(chosen);
+  EXPECT_STREQ(file_, path.c_str());
+  EXPECT_STREQ(file_ + parameters_.nFileOffset, "out.txt");
+  EXPECT_STREQ(file_ + parameters_.nFileExtension, "txt");
+  EXPECT_EQ(parameters_.nFilterIndex, 1u);
+  EXPECT_TRUE(hookSeen.initDialog);
+  EXPECT_EQ(hookSeen.parameter, reinterpret_cast<LPARAM>(&parameters_));
+  EXPECT_EQ(hookSeen.dialog, hookLog.activations[0]);
+  EXPECT_EQ(hookSeen.owner, owner_);
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+TEST_F(SaveDialog, KeepsTheProposedNameInTheCurrentDirectory) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(directory_.c_str()), 0);
+  BOOL chosen = WithUser(1, [](User& user, HWND) { user.Tap(XK_Return); }, [&] { return GetSaveFileNameA(&parameters_); });
+  EXPECT_EQ(chdir(previous), 0);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(std::string(file_), directory_ + "/Hello Output");
+  EXPECT_EQ(std::string(file_ + parameters_.nFileExtension), "");
+}
+
+TEST_F(SaveDialog, CancelAndTheOverwriteQuestion) {
+  std::string path = directory_ + "/exists.txt";
+  std::ofstream(path) << "old";
+  // The question answered No, then the dialog cancelled.
+  BOOL chosen = WithUser(1, [&](User& user, HWND) {
+    user.Type(path + "\n");
+    WaitForActivation(2);
+    std::this_thread::sleep_for(150ms);
+    user.Tap('n');
+    WaitForActivation(3);  // back in the dialog
+    std::this_thread::sleep_for(150ms);
+    user.Tap(XK_Escape);
+  }, [&] { return GetSaveFileNameA(&parameters_); });
+  EXPECT_FALSE(chosen);
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_STREQ(file_, "Hello Output");
+
+  // Answered Yes: the existing file is chosen.
+  hookLog.activations.clear();
+  chosen = WithUser(1, [&](User& user, HWND) {
+    user.Type(path + "\n");
+    WaitForActivation(2);
+    std::this_thread::sleep_for(150ms);
+    user.Tap('y');
+  }, [&] { return GetSaveFileNameA(&parameters_); });
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(std::string(file_), path);
+}
+
+TEST_F(SaveDialog, ReportsBadParametersAsExtendedErrors) {
+  parameters_.lStructSize = 12;
+  EXPECT_FALSE(GetSaveFileNameA(&parameters_));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+  parameters_.lStructSize = sizeof(OPENFILENAMEA);
+  parameters_.lpfnHook = nullptr;
+  EXPECT_FALSE(GetSaveFileNameA(&parameters_));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_NOHOOK));
+}
+
+}  // namespace
+}  // namespace window_test
