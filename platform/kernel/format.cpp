@@ -56,26 +56,26 @@ bool IsIntegerType(char type) {
 
 // Formats one value; integers come as 64-bit raw values and are narrowed as the size prefix says.
 void AppendInteger(std::string& out, const Conversion& c, uint64_t raw) {
-  std::string spec = "%" + c.flags + c.width + c.precision;
+  std::string printfFormat = "%" + c.flags + c.width + c.precision;
   char buffer[128];
   char type = c.type;
   if (type == 'c' || type == 'C') {
-    std::snprintf(buffer, sizeof buffer, (spec + "c").c_str(), static_cast<int>(static_cast<unsigned char>(raw)));
+    std::snprintf(buffer, sizeof buffer, (printfFormat + "c").c_str(), static_cast<int>(static_cast<unsigned char>(raw)));
   } else if (c.wide64) {
-    spec += "ll";
-    spec += type;
+    printfFormat += "ll";
+    printfFormat += type;
     if (type == 'd' || type == 'i')
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(raw));
+      std::snprintf(buffer, sizeof buffer, printfFormat.c_str(), static_cast<long long>(raw));
     else
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned long long>(raw));
+      std::snprintf(buffer, sizeof buffer, printfFormat.c_str(), static_cast<unsigned long long>(raw));
   } else {
-    spec += type;
+    printfFormat += type;
     if (type == 'd' || type == 'i') {
       int value = c.shortSize ? static_cast<short>(raw) : static_cast<int>(static_cast<uint32_t>(raw));
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+      std::snprintf(buffer, sizeof buffer, printfFormat.c_str(), value);
     } else {
       unsigned value = c.shortSize ? static_cast<unsigned short>(raw) : static_cast<uint32_t>(raw);
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+      std::snprintf(buffer, sizeof buffer, printfFormat.c_str(), value);
     }
   }
   out += buffer;
@@ -83,11 +83,11 @@ void AppendInteger(std::string& out, const Conversion& c, uint64_t raw) {
 
 void AppendString(std::string& out, const Conversion& c, const char* text) {
   if (!text) text = "(null)";
-  std::string spec = "%" + c.flags + c.width + c.precision + "s";
-  int length = std::snprintf(nullptr, 0, spec.c_str(), text);
+  std::string printfFormat = "%" + c.flags + c.width + c.precision + "s";
+  int length = std::snprintf(nullptr, 0, printfFormat.c_str(), text);
   if (length <= 0) return;
   std::vector<char> buffer(static_cast<size_t>(length) + 1);
-  std::snprintf(buffer.data(), buffer.size(), spec.c_str(), text);
+  std::snprintf(buffer.data(), buffer.size(), printfFormat.c_str(), text);
   out.append(buffer.data(), static_cast<size_t>(length));
 }
 
