@@ -132,9 +132,11 @@ BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
   const LOGFONTA& description = context->font->description;
   double pixelSize = 0;
   FcPatternGetDouble(font->pattern, FC_PIXEL_SIZE, 0, &pixelSize);
+  // Some faces (Type 1 and OpenType conversions among them) come without a spacing property:
+  // equal advances of a narrow and a wide letter tell a fixed pitch too.
   int spacing = FC_PROPORTIONAL;
   FcPatternGetInteger(font->pattern, FC_SPACING, 0, &spacing);
-  const bool fixed = spacing >= FC_MONO;
+  const bool fixed = spacing >= FC_MONO || TextWidth(*context, font, U"i") == TextWidth(*context, font, U"W");
 
   *metrics = TEXTMETRICA{};
   metrics->tmAscent = font->ascent;
