@@ -193,10 +193,8 @@ void UseTerminalForConsole(Command& c) {
   }
 }
 
-bool NeedsConsole(const RunRequest& r) {
-  return r.input == InputMode::Console || OutputReachesConsole(r.output) ||
-         (r.input == InputMode::EchoedFile && OutputReachesConsole(r.output));
-}
+// Echoed input reaches the console only where output does.
+bool NeedsConsole(const RunRequest& r) { return r.input == InputMode::Console || OutputReachesConsole(r.output); }
 
 std::string ClassNameOf(const std::string& name) {
   std::string className = name;

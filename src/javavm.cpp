@@ -88,9 +88,7 @@ namespace {
 // A thread still running after main returned may call System.exit while this thread waits in
 // DestroyJavaVM: the VM then ends the process through exit(), and the run must still end in order.
 void EndRunAtProcessExit() {
-  if (finished) return;
-  EndOfRun();
-  for (;;) Sleep(INFINITE);  // the console stays open until the user closes it
+  if (!finished) EndRunFromVmExit();
 }
 
 }  // namespace

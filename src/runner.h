@@ -65,6 +65,9 @@ void FindRunnerDirectory();
 // Tells the IDE the program finished and sends what is pending; ends the process when the
 // console was never shown, else returns and the console stays for the user.
 void EndOfRun();
+// The end of a run the VM's exit ends, on the thread the exit runs on: the exit waits for this
+// call, so with a console it never returns and the window stays open.
+[[noreturn]] void EndRunFromVmExit();
 
 // ---- Pause and resume.
 extern volatile int32_t paused;

@@ -81,6 +81,11 @@ void EndOfRun() {
   if (!consoleVisible) TerminateRunner();
 }
 
+void EndRunFromVmExit() {
+  EndOfRun();
+  for (;;) Sleep(INFINITE);
+}
+
 void TerminateRunner() {
   CloseRedirectionFiles();
   SendPendingException();

@@ -28,12 +28,10 @@ void CheckRequiredOptions() {
 }
 
 // Called by the bridge when the program ends the VM with System.exit: the run ends in order, as
-// if main had returned. The VM's exit waits for this call, so with a console it never returns
-// and the window stays open.
+// if main had returned.
 void ProgramCalledExit() {
   if (programReturned) return;  // the VM is being destroyed after main returned
-  EndOfRun();
-  for (;;) Sleep(INFINITE);
+  EndRunFromVmExit();
 }
 
 }  // namespace
