@@ -197,6 +197,21 @@ int32_t SetupConsoleFont(HWND textWindow) {
   TEXTMETRICA metrics;
   memset(&metrics, 0, sizeof metrics);
   GetTextMetricsA(dc, &metrics);
+  // The text is laid out on a grid of equal cells: a face that is missing (or proportional)
+  // gives way to the fixed-pitch face of the same size.
+  if (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) {
+    LOGFONTA description;
+    GetObjectA(consoleFont, sizeof description, &description);
+    description.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    description.lfFaceName[0] = '\0';
+    HFONT fixed = CreateFontIndirectA(&description);
+    if (fixed) {
+      SelectObject(dc, fixed);
+      DeleteObject(consoleFont);
+      consoleFont = fixed;
+      GetTextMetricsA(dc, &metrics);
+    }
+  }
   // The text grid divides by both: a font that measures nothing still gets one-pixel cells.
   charHeight = metrics.tmHeight > 0 ? metrics.tmHeight : 1;
   charWidth = metrics.tmAveCharWidth > 0 ? metrics.tmAveCharWidth : 1;

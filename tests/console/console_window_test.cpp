@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "edgui.h"
+#include "iobridge.h"
 #include "runner.h"
 #include "tlcon.h"
 #include "tltop.h"
@@ -322,6 +325,89 @@ TEST_F(Console, CaretShownStaysTrueToTheScreenAcrossAFocusChangeWhilePaused) {
   ShowStatus(StatusRunning);
   SendMessageA(frame(), WM_CON_SHOW_CARET, 0, 0);
   EXPECT_EQ(state()->caretShown, 0);
+}
+
+// Output texts as the I/O bridge thread delivers them: a NUL byte does not cut a text short, and
+// a CR that ends one text with the LF that starts the next is one line end.
+TEST_F(Console, DeliveredOutputKeepsItsBytesAcrossTexts) {
+  ClearText();
+  DeliverOutputLine("one\r", 4);
+  DeliverOutputLine("\ntwo\0 and more\n", 15);
+  DeliverOutputLine("three\r", 6);
+  DeliverOutputLine("four\n", 5);
+  LineDatabase* lines = state()->lines;
+  EXPECT_EQ(std::string(lines->text, lines->textLength), "one\ntwo and more\nthree\nfour\n");
+}
+
+TEST_F(Console, FontsFromPointSizesAndHeights) {
+  HWND text = state()->textWindow;
+  struct Case {
+    int32_t size;
+    LONG height;
+  } cases[] = {{10, -13}, {0, 0}, {-5, -5}, {500, -667}};
+  for (const Case& c : cases) {
+    HFONT font = MakePointFont(text, nullptr, "Courier New", c.size, 0, 0);
+    ASSERT_NE(font, nullptr) << c.size;
+    LOGFONTA description{};
+    GetObjectA(font, sizeof description, &description);
+    EXPECT_EQ(description.lfHeight, c.height) << c.size;
+    DeleteObject(font);
+  }
+}
+
+// Whatever the console properties ask for, both text metrics stay at least 1, and a face that
+// does not exist falls back to a fixed-pitch one.
+TEST_F(Console, ConsoleFontsOfOddSizesAndFacesStillMeasure) {
+  const ConsoleProperties saved = consoleSettings;
+  HWND text = state()->textWindow;
+  for (int32_t size : {0, -5, 500}) {
+    consoleSettings.fontSize = size;
+    SetupConsoleFont(text);
+    EXPECT_GE(charHeight, 1) << size;
+    EXPECT_GE(charWidth, 1) << size;
+    if (size == 500) EXPECT_GT(charHeight, 500);
+  }
+  consoleSettings = saved;
+  strcpy(consoleSettings.fontName, "No Such Face At All");
+  SetupConsoleFont(text);
+  HDC dc = GetDC(text);
+  SelectObject(dc, consoleFont);
+  SIZE narrow, wide;
+  GetTextExtentPoint32A(dc, "iiii", 4, &narrow);
+  GetTextExtentPoint32A(dc, "WWWW", 4, &wide);
+  ReleaseDC(text, dc);
+  EXPECT_EQ(narrow.cx, wide.cx);
+  consoleSettings = saved;
+  SetupConsoleFont(text);
+}
+
+// A box raised from the text window belongs to the frame and sits centred over it, one third
+// down; "[ENVIRONMENT]"-free texts show as they are.
+TEST_F(Console, CentredMessageBoxOverTheFrame) {
+  RECT frameRect;
+  GetWindowRect(frame(), &frameRect);
+  RECT boxRect{};
+  std::thread answer([&] {
+    window_test::User user;
+    Window box = 0;
+    for (int i = 0; i < 500 && !box; ++i) {
+      HWND found = FindWindowA(nullptr, "Empty File");
+      if (found && IsWindowVisible(found)) box = reinterpret_cast<uintptr_t>(found);
+      else Sleep(10);
+    }
+    if (!box) return;
+    Sleep(200);
+    GetWindowRect(reinterpret_cast<HWND>(box), &boxRect);
+    user.Tap(0xff0d);  // Return
+  });
+  int result = ShowCentredMessage(state()->textWindow, 0, 3002, 4002);
+  answer.join();
+  EXPECT_EQ(result, IDOK);
+  const int boxWidth = boxRect.right - boxRect.left, boxHeight = boxRect.bottom - boxRect.top;
+  ASSERT_GT(boxWidth, 0);
+  EXPECT_EQ(boxRect.left, std::max<LONG>(0, std::min<LONG>(frameRect.left + ((frameRect.right - frameRect.left) - boxWidth) / 2,
+                                                          GetSystemMetrics(SM_CXSCREEN) - boxWidth)));
+  EXPECT_EQ(boxRect.top, frameRect.top + ((frameRect.bottom - frameRect.top) - boxHeight) / 3);
 }
 
 }  // namespace
