@@ -381,6 +381,19 @@ TEST_F(Console, ConsoleFontsOfOddSizesAndFacesStillMeasure) {
   SetupConsoleFont(text);
 }
 
+// Only top-level windows hear of new system colours; the frame passes the news to its bar.
+TEST_F(Console, TheBarTakesANewButtonFaceColour) {
+  const COLORREF before = GetSysColor(COLOR_BTNFACE);
+  const INT index = COLOR_BTNFACE;
+  const COLORREF red = RGB(200, 30, 30);
+  SetSysColors(1, &index, &red);
+  HWND barWindow = state()->buttonBar;
+  EXPECT_TRUE(window_test::PumpUntil([&] { return user().PixelAt(barWindow, 1, 2) == red; }, 3000))
+      << std::hex << user().PixelAt(barWindow, 1, 2);
+  SetSysColors(1, &index, &before);
+  EXPECT_TRUE(window_test::PumpUntil([&] { return user().PixelAt(barWindow, 1, 2) == before; }, 3000));
+}
+
 // A box raised from the text window belongs to the frame and sits centred over it, one third
 // down; "[ENVIRONMENT]"-free texts show as they are.
 TEST_F(Console, CentredMessageBoxOverTheFrame) {
