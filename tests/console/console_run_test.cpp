@@ -41,6 +41,8 @@ class Screen {
  public:
   explicit Screen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
     if (!display_) throw std::runtime_error("no display " + display);
+    // Windows come and go while the test looks at them: a request on one that is gone fails.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   ~Screen() { XCloseDisplay(display_); }
   Display* display() const { return display_; }
@@ -305,7 +307,11 @@ TEST_F(ConsoleRun, CtrlQAndAltXTellTheIdeToTerminateThenHalt) {
     Window console = WaitForConsole("Ticker", "Running");
     ASSERT_NE(console, 0u) << host->ErrorSoFar();
     screen().Activate(console);
-    screen().Tap(key, {modifier});
+    // A key pressed while the focus is still on its way goes nowhere: the user presses again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      screen().Tap(key, {modifier});
+      if (WaitFor([&] { return Traced(host->ErrorSoFar(), "event: VorelNotifyTerminate"); }, 5s)) break;
+    }
     auto result = host->Finish(30s);
     // (The host takes notices set together in its own order.)
     EXPECT_TRUE(Traced(result.err, "event: VorelNotifyTerminate")) << result.err;
