@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/ide_link.h"
 #include "ide.h"
 #include "java_tools.h"
 #include "option_text.h"
@@ -169,19 +170,19 @@ void UseTerminalForConsole(Command& c) {
   bool inputFromConsole = r.input == InputMode::Console;
   if (inputFromConsole) {
     r.input = InputMode::File;
-    r.inputFile = "/dev/fd/" + std::to_string(kRunnerInputRelay);
+    r.inputFile = "/dev/fd/" + std::to_string(ide::kInputRelayDescriptor);
     c.ide.relayInput = true;
   }
   switch (r.output) {
     case OutputMode::Console:
       r.output = OutputMode::File;
-      r.outputFile = "/dev/fd/" + std::to_string(kRunnerOutputRelay);
+      r.outputFile = "/dev/fd/" + std::to_string(ide::kOutputRelayDescriptor);
       c.ide.relayOutput = true;
       break;
     case OutputMode::FileAndConsole:
       c.ide.teeFile = r.outputFile;
       r.output = OutputMode::File;
-      r.outputFile = "/dev/fd/" + std::to_string(kRunnerOutputRelay);
+      r.outputFile = "/dev/fd/" + std::to_string(ide::kOutputRelayDescriptor);
       c.ide.relayOutput = true;
       break;
     case OutputMode::PrintAndConsole:
@@ -228,7 +229,7 @@ int RunProgram(Command& c, const fs::path& temporary) {
   c.ide.suspendThroughDebugger = !r.console.jre13;
   if (c.ide.logFile) {
     r.console.logging = true;
-    r.console.logDescriptor = kRunnerLogFile;
+    r.console.logDescriptor = ide::kLogDescriptor;
   }
   const char* display = std::getenv("DISPLAY");
   if ((c.terminal || !display || !*display) && NeedsConsole(r)) UseTerminalForConsole(c);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "contract/ide_link.h"
 #include "runner.h"
 #include "tlcon.h"
 
@@ -202,7 +203,7 @@ void ParseApplet(char** cursor) {
 void ParseArguments(char** cursor) {
   for (;;) {
     char* value = NextOptionValue(cursor);
-    if (strcmp(value, "!@!@") == 0) {
+    if (strcmp(value, ide::kArgumentsEnd) == 0) {
       free(value);
       return;
     }
@@ -263,7 +264,7 @@ void ParseOption(const char* name, char** cursor) {
 void ParseCommandLine(char* commandLine) {
   char* cursor = commandLine;
   char* token = NextToken(&cursor);
-  if (token && strcmp(token, "-pipe") == 0) {
+  if (token && strcmp(token, ide::kPipeOption) == 0) {
     commandPipe = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
     idePipe = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
     ideWaitHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "contract/ide_link.h"
 #include "runner.h"
 #include "tlcon.h"
 
@@ -13,16 +14,9 @@ namespace {
 // so the IDE always meets the records in the order their events were set.
 std::recursive_mutex recordLock;
 
-bool SignalNamedEvent(const char* name) {
-  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, name);
-  if (!event) return false;
-  SetEvent(event);
-  CloseHandle(event);
-  return true;
-}
-
-void SignalOrFail(const char* name, int messageId) {
-  if (!SignalNamedEvent(name)) ReportFatalError(messageId);
+// A record's event is set before its first byte: the IDE wakes on the event, then reads.
+void AnnounceOrFail(ide::RecordKind kind, int messageId) {
+  if (!SignalIdeEvent(ide::AnnouncingEvent(kind))) ReportFatalError(messageId);
 }
 
 void WriteWord(uint32_t value, int messageId) {
@@ -41,11 +35,20 @@ void WriteBytes(const char* text, uint32_t length, int messageId) {
 
 }  // namespace
 
+bool SignalIdeEvent(const char* name) {
+  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, name);
+  if (!event) return false;
+  SetEvent(event);
+  CloseHandle(event);
+  return true;
+}
+
 void SendDiagnostic(const char* format, ...) {
   std::lock_guard guard(recordLock);
-  SignalOrFail("VorelNotifyFailMessage", 1043);
-  char text[4096] = "Tolvane: ";
-  size_t prefix = strlen(text);
+  AnnounceOrFail(ide::RecordKind::Diagnostic, 1043);
+  char text[4096];
+  size_t prefix = ide::kDiagnosticPrefix.size();
+  memcpy(text, ide::kDiagnosticPrefix.data(), prefix);
   va_list values;
   va_start(values, format);
   uint32_t length = static_cast<uint32_t>(prefix + static_cast<size_t>(wvsprintfA(text + prefix, format, values)));
@@ -57,7 +60,7 @@ void SendDiagnostic(const char* format, ...) {
 void SendPrintJob(uint32_t origin, const char* text, uint32_t length) {
   {
     std::lock_guard guard(recordLock);
-    SignalOrFail("VorelNotifyPrintOutput", 1036);
+    AnnounceOrFail(ide::RecordKind::PrintJob, 1036);
     WriteWord(origin, 1037);
     WriteWord(length, 1037);
     WriteBytes(text, length, 1037);
@@ -67,17 +70,17 @@ void SendPrintJob(uint32_t origin, const char* text, uint32_t length) {
 
 void SendExceptionText() {
   std::lock_guard guard(recordLock);
-  SignalOrFail("VorelNotifyExceptionOutput", 1038);
+  AnnounceOrFail(ide::RecordKind::Exception, 1038);
   WriteWord(static_cast<uint32_t>(exceptionText.length), 1039);
   WriteBytes(exceptionText.text, static_cast<uint32_t>(exceptionText.length), 1039);
   FreeTextBuffer(&exceptionText);
 }
 
-void NotifyProgramPaused() { SignalNamedEvent("VorelNotifyJavaProgramPaused"); }
+void NotifyProgramPaused() { SignalIdeEvent(ide::kNotifyPaused); }
 
-void NotifyProgramResumed() { SignalNamedEvent("VorelNotifyJavaProgramResumed"); }
+void NotifyProgramResumed() { SignalIdeEvent(ide::kNotifyResumed); }
 
-void NotifyTerminate() { SignalNamedEvent("VorelNotifyTerminate"); }
+void NotifyTerminate() { SignalIdeEvent(ide::kNotifyTerminate); }
 
 void SetConsoleStatus(RunnerStatus status) {
   if (consoleVisible) SendNotifyMessageA(consoleWindow, WM_CON_STATUS, static_cast<WPARAM>(status), 0);

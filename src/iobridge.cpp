@@ -6,7 +6,7 @@
 
 #include "tlcon.h"
 
-BridgeExports bridge;
+tldll::Imports bridge;
 volatile int32_t waitingForConsoleLine;
 
 namespace {
@@ -23,13 +23,6 @@ std::atomic<int32_t> deliveringOutput{0};
 std::atomic<int32_t> waitingForInput{0};
 std::atomic<uint32_t> deliveries{0};
 HANDLE outputDelivered;
-
-template <typename Function>
-void ImportExport(Function& function, HMODULE library, const char* name, const char* path) {
-  FARPROC address = GetProcAddress(library, name);
-  if (!address) ReportFatalError(1007, name, path);
-  function = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
-}
 
 bool OutputReachesConsole() { return !outputRedirected || outputToConsole; }
 
@@ -102,8 +95,7 @@ void AnswerLineRequest(char* buffer) {
 void FetchAndDeliverOutput() {
   HGLOBAL block = bridge.getWrittenLine();
   if (block) {
-    SIZE_T size = GlobalSize(block);
-    DeliverOutputLine(static_cast<const char*>(block), size > 0 ? static_cast<int32_t>(size - 1) : 0);
+    DeliverOutputLine(static_cast<const char*>(block), static_cast<int32_t>(tldll::WrittenLength(block)));
     if (GlobalFree(block) != nullptr) ReportFatalError(1019);
   }
 }
@@ -112,16 +104,10 @@ void FetchAndDeliverOutput() {
 
 void LoadBridgeLibrary() {
   char path[2048];
-  wsprintfA(path, "%s%s", runnerDirectory, "tldll.dll");
+  wsprintfA(path, "%s%s", runnerDirectory, tldll::kLibraryName);
   HMODULE library = LoadLibraryA(path);
   if (!library) ReportLibraryLoadFailure(1016, path);
-  ImportExport(bridge.setLogging, library, "DLL_SetLogging", path);
-  ImportExport(bridge.setLineToRead, library, "DLL_SetLineToRead", path);
-  ImportExport(bridge.setLineToReadLength, library, "DLL_SetLineToReadLength", path);
-  ImportExport(bridge.getWrittenLine, library, "DLL_GetWrittenLine", path);
-  ImportExport(bridge.setReadError, library, "DLL_SetReadError", path);
-  ImportExport(bridge.outputPending, library, "DLL_OutputPending", path);
-  ImportExport(bridge.setExitHandler, library, "DLL_SetExitHandler", path);
+  if (const char* missing = tldll::ImportExports(library, &bridge)) ReportFatalError(1007, missing, path);
   outputDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (!outputDelivered) ReportFatalError(1018);
 }
@@ -145,8 +131,8 @@ void DeliverOutputLine(const char* text, int32_t length) {
 }
 
 DWORD WINAPI IoBridgeThread(LPVOID) {
-  HANDLE needALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneNeedALine");
-  HANDLE haveALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneHaveALine");
+  HANDLE needALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kNeedALine);
+  HANDLE haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
   if (!needALine || !haveALine) ReportFatalError(1018);
   // Output first: a prompt the program printed is shown before its input is asked for.
   HANDLE events[2] = {haveALine, needALine};

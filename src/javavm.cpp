@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "contract/ide_link.h"
 #include "runner.h"
 
 JavaVM* javaVm;
@@ -38,8 +39,7 @@ void BuildOptions() {
     AddOption("%s", "-Djava.compiler=NONE");
   } else {
     AddOption("%s", "-enableassertions");
-    AddOption("%s", "-Xdebug");
-    AddOption("%s", "-Xrunjdwp:transport=dt_shmem,address=vorelshmem,server=y,suspend=n");
+    for (const char* option : ide::kDebugAgentOptions) AddOption("%s", option);
   }
   if (maxHeapMB > 0) {
     char heap[20];

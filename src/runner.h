@@ -53,6 +53,10 @@ extern HWND ideWindow;
 
 void ParseCommandLine(char* commandLine);
 
+// ---- The IDE link.
+// Opens one of the IDE's events by name, sets it and closes it; false when the IDE has none.
+bool SignalIdeEvent(const char* name);
+
 // The system's text for an error code (strerror's), into a caller's buffer.
 void GetSystemErrorText(DWORD code, char* buffer, int size);
 // Reports a library that did not load: message 1006 or 1016 with its path, the system's text

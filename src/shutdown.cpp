@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "contract/ide_link.h"
 #include "iobridge.h"
 #include "runner.h"
 
@@ -63,11 +64,7 @@ void FreeTextBuffer(TextBuffer* buffer) {
 void EndOfRun() {
   finished = 1;
   SetConsoleStatus(StatusFinished);
-  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, "VorelNotifyJavaProgramFinished");
-  if (event) {
-    SetEvent(event);
-    CloseHandle(event);
-  }
+  SignalIdeEvent(ide::kNotifyFinished);
   LogLine("[114] From Tolvane: Main notified");
   Sleep(200);
   // Output the program wrote last may still be on its way: it reaches its file and the
@@ -90,10 +87,6 @@ void TerminateRunner() {
   CloseRedirectionFiles();
   SendPendingException();
   SendPendingPrintJob();
-  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, "VorelNotifyJavaProgramHalted");
-  if (event) {
-    SetEvent(event);
-    CloseHandle(event);
-  }
+  SignalIdeEvent(ide::kNotifyHalted);
   ExitProcess(0);
 }

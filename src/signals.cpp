@@ -1,4 +1,5 @@
 // The control-signal thread: the IDE's pause, resume and terminate requests, and the IDE's end.
+#include "contract/ide_link.h"
 #include "iobridge.h"
 #include "runner.h"
 
@@ -66,8 +67,8 @@ HANDLE OpenIdeEvent(const char* name) { return OpenEventA(EVENT_ALL_ACCESS, FALS
 }  // namespace
 
 DWORD WINAPI SignalThread(LPVOID) {
-  HANDLE handles[4] = {OpenIdeEvent("VorelMainSaysPause"), OpenIdeEvent("VorelMainSaysResume"),
-                       OpenIdeEvent("VorelMainSaysTerminate"), ideWaitHandle};
+  HANDLE handles[4] = {OpenIdeEvent(ide::kSaysPause), OpenIdeEvent(ide::kSaysResume),
+                       OpenIdeEvent(ide::kSaysTerminate), ideWaitHandle};
   // Without the IDE's events the run goes on without its control.
   if (!handles[0] || !handles[1] || !handles[2]) return 0;
   // Without a wait handle of the IDE's, only the three events are watched.

@@ -38,7 +38,7 @@ void LoadStringTableText(int id, char* buffer, int size);
 int ShowStringTableMessage(int titleId, int textId, UINT style, ...);
 
 // Ends the process in order: closes the redirection files, sends what is pending to the IDE,
-// sets "VorelNotifyJavaProgramHalted" and exits with code 0.
+// tells the IDE the run halted and exits with code 0.
 [[noreturn]] void TerminateRunner();
 
 // ---- The IDE link.

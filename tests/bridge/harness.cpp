@@ -2,7 +2,7 @@
 // loads the bridge, creates a real VM, calls vorel/VorelSetUp.initialize and the program, and
 // plays the runner's I/O thread. What it sees is written to a transcript that the tests read:
 //   "O <n>\n" followed by n bytes   output handed over by one DLL_GetWrittenLine
-//   "R\n"                             "TolvaneNeedALine" was signalled (a line was asked for)
+//   "R\n"                             the bridge asked for an input line
 //   "P\n" "Q\n" "U\n"                 paused; all output before the pause fetched; resuming
 //   "X\n"                             the exit handler ran while main had not returned
 //   "F <n>\n" followed by n bytes     initialize failed with this exception
@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "tldll.h"
+#include "contract/tldll.h"
 #include "win32.h"
 
 namespace {
@@ -118,32 +118,15 @@ class Transcript {
 };
 
 // ---- The bridge's exports.
-struct BridgeExports {
-  DLL_SetLoggingProc setLogging;
-  DLL_GetWrittenLineProc getWrittenLine;
-  DLL_SetLineToReadLengthProc setLineToReadLength;
-  DLL_SetReadErrorProc setReadError;
-  DLL_OutputPendingProc outputPending;
-  DLL_SetExitHandlerProc setExitHandler;
-};
-
-template <typename Proc>
-void Import(Proc& proc, HMODULE library, const char* name) {
-  proc = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  if (!proc) Fail(std::string("tldll.dll does not export ") + name);
-}
+using BridgeExports = tldll::Imports;
 
 BridgeExports LoadBridge() {
-  std::string path = std::string(TOLVANE_BRIDGE_DIR) + "/tldll.dll";
+  std::string path = std::string(TOLVANE_BRIDGE_DIR) + "/" + tldll::kLibraryName;
   HMODULE library = LoadLibraryA(path.c_str());
   if (!library) Fail("cannot load " + path + ": " + dlerror());
   BridgeExports bridge{};
-  Import(bridge.setLogging, library, "DLL_SetLogging");
-  Import(bridge.getWrittenLine, library, "DLL_GetWrittenLine");
-  Import(bridge.setLineToReadLength, library, "DLL_SetLineToReadLength");
-  Import(bridge.setReadError, library, "DLL_SetReadError");
-  Import(bridge.outputPending, library, "DLL_OutputPending");
-  Import(bridge.setExitHandler, library, "DLL_SetExitHandler");
+  if (const char* missing = tldll::ImportExports(library, &bridge))
+    Fail(std::string(tldll::kLibraryName) + " does not export " + missing);
   return bridge;
 }
 
@@ -198,7 +181,7 @@ class InputLines {
 void DeliverOutput(FILE* outputFile) {
   HGLOBAL block = bridge.getWrittenLine();
   if (!block) Fail("DLL_GetWrittenLine returned no block");
-  std::string_view text(static_cast<const char*>(block), GlobalSize(block) - 1);
+  std::string_view text(static_cast<const char*>(block), tldll::WrittenLength(block));
   if (outputFile) {
     std::fwrite(text.data(), 1, text.size(), outputFile);
     std::fflush(outputFile);
@@ -366,8 +349,8 @@ int main(int argc, char** argv) {
   HANDLE needALine = nullptr;
   HANDLE haveALine = nullptr;
   if (!options.noEvents) {
-    needALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneNeedALine");
-    haveALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneHaveALine");
+    needALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kNeedALine);
+    haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
     if (!needALine || !haveALine) Fail("cannot create the events");
   }
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);

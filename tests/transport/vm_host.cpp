@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "contract/ide_link.h"
+
 namespace {
 
 using CreateJavaVm = jint (*)(JavaVM**, void**, void*);
@@ -57,10 +59,7 @@ std::vector<std::string> VmOptions(const Settings& settings) {
   std::vector<std::string> options = {"-Djava.class.path=" + settings.classPath,
                                       "-Djava.library.path=" + settings.runnerDirectory};
   options.push_back("-enableassertions");
-  if (settings.agent) {
-    options.push_back("-Xdebug");
-    options.push_back("-Xrunjdwp:transport=dt_shmem,address=vorelshmem,server=y,suspend=n");
-  }
+  if (settings.agent) options.insert(options.end(), std::begin(ide::kDebugAgentOptions), std::end(ide::kDebugAgentOptions));
   return options;
 }
 
