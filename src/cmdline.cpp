@@ -48,7 +48,7 @@ char* NextToken(char** cursor) {
     char quote = *p;
     char* start = p + 1;
     char* end = strchr(start, quote);
-    if (!end) ReportFatalError(1011, savedCommandLine);
+    if (!end) ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, savedCommandLine);
     *end = '\0';
     *cursor = end + 1;
     return start;
@@ -65,7 +65,7 @@ char* NextToken(char** cursor) {
 
 char* RequiredToken(char** cursor) {
   char* token = NextToken(cursor);
-  if (!token) ReportFatalError(1011, savedCommandLine);
+  if (!token) ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, savedCommandLine);
   return token;
 }
 
@@ -73,7 +73,7 @@ char* NextOptionValue(char** cursor) {
   char* token = RequiredToken(cursor);
   size_t length = strlen(token);
   char* copy = static_cast<char*>(malloc(length + 1));
-  if (!copy) ReportFatalError(1012, token);
+  if (!copy) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, token);
   memcpy(copy, token, length + 1);
   for (char* c = copy; *c; ++c)
     if (*c == '\'') *c = '"';
@@ -85,7 +85,7 @@ void AppendToList(TextList* list, char* item) {
   if (list->count + 1 >= list->capacity) {
     int32_t grown = list->capacity == 0 ? kListSlots : list->capacity * 2;
     auto** larger = static_cast<char**>(realloc(list->texts, sizeof(char*) * static_cast<size_t>(grown)));
-    if (!larger) ReportFatalError(1012, item);
+    if (!larger) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, item);
     list->texts = larger;
     list->capacity = grown;
   }
@@ -111,7 +111,9 @@ FILE* OpenRedirectFile(const char* name, Direction direction) {
   DWORD code = GetLastError();
   char systemText[512];
   GetSystemErrorText(code, systemText, sizeof systemText);
-  ShowStringTableMessage(1020, reading ? 1021 : 1022, 0, name, systemText, static_cast<int32_t>(code));
+  ShowStringTableMessage(IDS_EXECUTION_OPEN_FILE_FAILED,
+                         reading ? IDS_UNABLE_TO_OPEN_INPUT_FILE_FOR_READ : IDS_UNABLE_TO_OPEN_OUTPUT_FILE_FOR_WRITE, 0,
+                         name, systemText, static_cast<int32_t>(code));
   TerminateRunner();
 }
 
@@ -120,17 +122,17 @@ char* ReadPipedCommandLine() {
   int32_t capacity = 256;
   int32_t length = 0;
   char* buffer = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
-  if (!buffer) ReportFatalError(1012, savedCommandLine);
+  if (!buffer) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, savedCommandLine);
   for (;;) {
     DWORD count = 0;
     // A pipe that ends before its NUL means the IDE could not hand over the options.
     if (!ReadFile(commandPipe, buffer + length, 255, &count, nullptr) || count == 0)
-      ReportFatalError(1011, savedCommandLine);
+      ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, savedCommandLine);
     length += static_cast<int32_t>(count);
     if (buffer[length - 1] == '\0') break;
     capacity = length + 256;
     char* grown = static_cast<char*>(realloc(buffer, static_cast<size_t>(capacity)));
-    if (!grown) ReportFatalError(1012, savedCommandLine);
+    if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, savedCommandLine);
     buffer = grown;
   }
   buffer[length] = '\0';
@@ -156,22 +158,23 @@ int32_t ParseNumber(const char* token, int messageId) {
 
 void ParseProperties(char** cursor) {
   ConsoleProperties properties{};
-  ParseFlag(RequiredToken(cursor), 1023);  // full screen: read and checked, nothing more
-  properties.textRows = ParseNumber(RequiredToken(cursor), 1024);
-  properties.textCols = ParseNumber(RequiredToken(cursor), 1025);
-  properties.fontSize = ParseNumber(RequiredToken(cursor), 1026);
+  ParseFlag(RequiredToken(cursor), IDS_BAD_FULLSCREEN_OPTION);  // full screen: read and checked, nothing more
+  properties.textRows = ParseNumber(RequiredToken(cursor), IDS_BAD_TEXT_ROWS_OPTION);
+  properties.textCols = ParseNumber(RequiredToken(cursor), IDS_BAD_TEXT_COLS_OPTION);
+  properties.fontSize = ParseNumber(RequiredToken(cursor), IDS_BAD_FONT_SIZE_OPTION);
   // A face name longer than the field is cut; no face is that long, so the font's own
   // fallback then chooses one.
   strncpy(properties.fontName, RequiredToken(cursor), sizeof properties.fontName - 1);
-  properties.caretWidth = ParseNumber(RequiredToken(cursor), 1027);
-  loggingEnabled = ParseFlag(RequiredToken(cursor), 1028);
+  properties.caretWidth = ParseNumber(RequiredToken(cursor), IDS_BAD_CARET_WIDTH_OPTION);
+  loggingEnabled = ParseFlag(RequiredToken(cursor), IDS_BAD_LOGGING_OPTION);
   logFile = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(cursor))));
-  ParseFlag(RequiredToken(cursor), 1029);  // window-message logging: read and checked only
-  properties.dialogFontSize = ParseNumber(RequiredToken(cursor), 1030);
-  properties.spacesPerTab = ParseNumber(RequiredToken(cursor), 1031);
+  // window-message logging: read and checked only
+  ParseFlag(RequiredToken(cursor), IDS_BAD_WINDOWS_MESSAGE_LOGGING_OPTION);
+  properties.dialogFontSize = ParseNumber(RequiredToken(cursor), IDS_BAD_DIALOG_FONT_SIZE_OPTION);
+  properties.spacesPerTab = ParseNumber(RequiredToken(cursor), IDS_BAD_SPACES_PER_TAB_OPTION);
   maxHeapMB = atoi(RequiredToken(cursor));
-  jre13Mode = ParseFlag(RequiredToken(cursor), 1045);
-  properties.verifyDB = ParseFlag(RequiredToken(cursor), 1032);
+  jre13Mode = ParseFlag(RequiredToken(cursor), IDS_BAD_RUNNING_JRE_1_3_OPTION);
+  properties.verifyDB = ParseFlag(RequiredToken(cursor), IDS_BAD_VERIFY_DB_OPTION);
   InitConsoleModule(properties);
 }
 
@@ -216,7 +219,7 @@ void StartPrintJob() {
   printJob = 1;
   free(printText.text);
   printText.text = static_cast<char*>(malloc(10000));
-  if (!printText.text) ReportFatalError(1012, "print job");
+  if (!printText.text) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "print job");
   printText.text[0] = '\0';
   printText.length = 0;
   printText.capacity = 10000;
@@ -255,7 +258,7 @@ void ParseOption(const char* name, char** cursor) {
   } else if (strcmp(name, "props") == 0) {
     ParseProperties(cursor);
   } else {
-    ReportFatalError(1014, name);
+    ReportFatalError(IDS_UNKNOWN_COMMAND_LINE_OPTION, name);
   }
 }
 
@@ -273,7 +276,7 @@ void ParseCommandLine(char* commandLine) {
     token = NextToken(&cursor);
   }
   while (token) {
-    if (token[0] != '-' && token[0] != '/') ReportFatalError(1011, savedCommandLine);
+    if (token[0] != '-' && token[0] != '/') ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, savedCommandLine);
     ParseOption(token + 1, &cursor);
     token = NextToken(&cursor);
   }

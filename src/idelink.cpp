@@ -45,7 +45,7 @@ bool SignalIdeEvent(const char* name) {
 
 void SendDiagnostic(const char* format, ...) {
   std::lock_guard guard(recordLock);
-  AnnounceOrFail(ide::RecordKind::Diagnostic, 1043);
+  AnnounceOrFail(ide::RecordKind::Diagnostic, IDS_UNABLE_TO_SIGNAL_MAIN_TO_PROCESS_DIAGNOSTIC_MESSAGE);
   char text[4096];
   size_t prefix = ide::kDiagnosticPrefix.size();
   memcpy(text, ide::kDiagnosticPrefix.data(), prefix);
@@ -53,26 +53,27 @@ void SendDiagnostic(const char* format, ...) {
   va_start(values, format);
   uint32_t length = static_cast<uint32_t>(prefix + static_cast<size_t>(wvsprintfA(text + prefix, format, values)));
   va_end(values);
-  WriteWord(length, 1044);
-  WriteBytes(text, length, 1044);
+  WriteWord(length, IDS_UNABLE_TO_WRITE_DIAGNOSTIC_MESSAGE_TO_MAIN_PROGRAM);
+  WriteBytes(text, length, IDS_UNABLE_TO_WRITE_DIAGNOSTIC_MESSAGE_TO_MAIN_PROGRAM);
 }
 
 void SendPrintJob(uint32_t origin, const char* text, uint32_t length) {
   {
     std::lock_guard guard(recordLock);
-    AnnounceOrFail(ide::RecordKind::PrintJob, 1036);
-    WriteWord(origin, 1037);
-    WriteWord(length, 1037);
-    WriteBytes(text, length, 1037);
+    AnnounceOrFail(ide::RecordKind::PrintJob, IDS_UNABLE_TO_SIGNAL_MAIN_TO_START_PRINTING);
+    WriteWord(origin, IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
+    WriteWord(length, IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
+    WriteBytes(text, length, IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
   }
   if (ideWindow) SetForegroundWindow(ideWindow);
 }
 
 void SendExceptionText() {
   std::lock_guard guard(recordLock);
-  AnnounceOrFail(ide::RecordKind::Exception, 1038);
-  WriteWord(static_cast<uint32_t>(exceptionText.length), 1039);
-  WriteBytes(exceptionText.text, static_cast<uint32_t>(exceptionText.length), 1039);
+  AnnounceOrFail(ide::RecordKind::Exception, IDS_UNABLE_TO_SIGNAL_MAIN_TO_PROCESS_EXCEPTION);
+  WriteWord(static_cast<uint32_t>(exceptionText.length), IDS_UNABLE_TO_SEND_EXCEPTION_TEXT_TO_MAIN_PROGRAM);
+  WriteBytes(exceptionText.text, static_cast<uint32_t>(exceptionText.length),
+             IDS_UNABLE_TO_SEND_EXCEPTION_TEXT_TO_MAIN_PROGRAM);
   FreeTextBuffer(&exceptionText);
 }
 

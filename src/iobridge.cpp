@@ -96,7 +96,7 @@ void FetchAndDeliverOutput() {
   HGLOBAL block = bridge.getWrittenLine();
   if (block) {
     DeliverOutputLine(static_cast<const char*>(block), static_cast<int32_t>(tldll::WrittenLength(block)));
-    if (GlobalFree(block) != nullptr) ReportFatalError(1019);
+    if (GlobalFree(block) != nullptr) ReportFatalError(IDS_UNABLE_TO_FREE_MEMORY_ALLOCATED_BY_DLL);
   }
 }
 
@@ -106,17 +106,18 @@ void LoadBridgeLibrary() {
   char path[2048];
   wsprintfA(path, "%s%s", runnerDirectory, tldll::kLibraryName);
   HMODULE library = LoadLibraryA(path);
-  if (!library) ReportLibraryLoadFailure(1016, path);
-  if (const char* missing = tldll::ImportExports(library, &bridge)) ReportFatalError(1007, missing, path);
+  if (!library) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
+  if (const char* missing = tldll::ImportExports(library, &bridge))
+    ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, missing, path);
   outputDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (!outputDelivered) ReportFatalError(1018);
+  if (!outputDelivered) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
 }
 
 void DeliverOutputLine(const char* text, int32_t length) {
   if (captureException) AppendToTextBuffer(&exceptionText, text, length);
   if (OutputReachesConsole()) {
     char* copy = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-    if (!copy) ReportFatalError(1012, "program output");
+    if (!copy) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "program output");
     memcpy(copy, text, static_cast<size_t>(length));
     copy[length] = '\0';
     SendMessageA(consoleWindow, WM_CON_APPEND, reinterpret_cast<WPARAM>(copy), kAppendProgramOutput);
@@ -133,7 +134,7 @@ void DeliverOutputLine(const char* text, int32_t length) {
 DWORD WINAPI IoBridgeThread(LPVOID) {
   HANDLE needALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kNeedALine);
   HANDLE haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
-  if (!needALine || !haveALine) ReportFatalError(1018);
+  if (!needALine || !haveALine) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
   // Output first: a prompt the program printed is shown before its input is asked for.
   HANDLE events[2] = {haveALine, needALine};
   char line[kLineBuffer];

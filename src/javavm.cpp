@@ -18,7 +18,7 @@ int optionCount;
 void AddOption(const char* format, const char* value) {
   int length = snprintf(nullptr, 0, format, value);
   char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-  if (!text) ReportFatalError(1012, value);
+  if (!text) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, value);
   snprintf(text, static_cast<size_t>(length) + 1, format, value);
   optionTexts[optionCount++] = text;
 }
@@ -54,7 +54,7 @@ void PreloadDebuggingTransport() {
   char path[2048];
   wsprintfA(path, "%s%s", runnerDirectory, "libdt_shmem.so");
   if (LoadLibraryA(path)) return;
-  ReportLibraryLoadFailure(1016, path);
+  ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
 }
 
 }  // namespace
@@ -72,15 +72,16 @@ void StartJavaVM() {
   arguments.ignoreUnrecognized = JNI_TRUE;
 
   HMODULE library = LoadLibraryA(javaVmPath);
-  if (!library) ReportLibraryLoadFailure(1006, javaVmPath);
+  if (!library) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_JAVA_VM_DLL_LOCATED_AT, javaVmPath);
   using CreateJavaVM = jint (*)(JavaVM**, void**, void*);
   auto create = reinterpret_cast<CreateJavaVM>(reinterpret_cast<void*>(GetProcAddress(library, "JNI_CreateJavaVM")));
-  if (!create) ReportFatalError(1007, "JNI_CreateJavaVM", javaVmPath);
+  if (!create) ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, "JNI_CreateJavaVM", javaVmPath);
   if (!jre13Mode) PreloadDebuggingTransport();
-  if (create(&javaVm, reinterpret_cast<void**>(&mainEnv), &arguments) < 0) ReportFatalError(1015);
+  if (create(&javaVm, reinterpret_cast<void**>(&mainEnv), &arguments) < 0)
+    ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM);
 
-  LogLine("[105] Options to VM");
-  for (int i = 0; i < optionCount; ++i) LogLine("[106] %s", optionTexts[i]);
+  LogLine(kLogVmOptions);
+  for (int i = 0; i < optionCount; ++i) LogLine(kLogVmOption, optionTexts[i]);
 }
 
 namespace {

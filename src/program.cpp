@@ -15,14 +15,14 @@ constexpr int kDescriptionSize = 2048;
 void LogJavaFailure(JNIEnv* env, int code, int descriptionSize = kDescriptionSize) {
   char description[kDescriptionSize];
   DescribePendingException(env, description, descriptionSize);
-  LogLine("[EXC %02d]: %s", code, description);
+  LogLine(kLogJavaStepFailed, code, description);
 }
 
 jclass RequiredClass(JNIEnv* env, const char* name, int code, int descriptionSize = kDescriptionSize) {
   jclass found = env->FindClass(name);
   if (!found) {
     LogJavaFailure(env, code, descriptionSize);
-    ReportFatalError(1008, name);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, name);
   }
   return found;
 }
@@ -32,7 +32,7 @@ jmethodID RequiredStaticMethod(JNIEnv* env, jclass owner, const char* ownerName,
   jmethodID method = env->GetStaticMethodID(owner, name, signature);
   if (!method) {
     LogJavaFailure(env, code, descriptionSize);
-    ReportFatalError(1009, ownerName, name);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, ownerName, name);
   }
   return method;
 }
@@ -48,18 +48,18 @@ jobjectArray NewStringArray(JNIEnv* env, const TextList& list, int arrayCode, in
   jclass stringClass = env->FindClass("java/lang/String");
   if (!stringClass) {
     LogJavaFailure(env, stringClassCode);
-    ReportFatalError(1033);
+    ReportFatalError(IDS_UNABLE_TO_LOCATE_THE_STRING_CLASS);
   }
   jobjectArray array = env->NewObjectArray(count, stringClass, nullptr);
   if (!array) {
     LogJavaFailure(env, arrayCode);
-    ReportFatalError(1034, count);
+    ReportFatalError(IDS_UNABLE_TO_CREATE_A_STRING_ARRAY_FOR_THE_COMMAND_LINE_ARGUMENTS, count);
   }
   for (int32_t i = 0; i < count; ++i) {
     jstring element = NewJavaString(env, list.texts[i]);
     if (!element) {
       LogJavaFailure(env, elementCode);
-      ReportFatalError(1035, i + 1);
+      ReportFatalError(IDS_UNABLE_TO_CREATE_A_STRING_OBJECT_FOR_COMMAND_LINE_ARGUMENT, i + 1);
     }
     env->SetObjectArrayElement(array, i, element);
     env->DeleteLocalRef(element);
@@ -78,8 +78,9 @@ void CaptureProgramException(JNIEnv* env) {
 
 void InvokeDoPrintProp() {
   constexpr int kShortDescription = 1024;
-  jclass printer = RequiredClass(mainEnv, "DoPrintProp", 40, kShortDescription);
-  jmethodID doIt = RequiredStaticMethod(mainEnv, printer, "DoPrintProp", "doIt", "()V", 41, kShortDescription);
+  jclass printer = RequiredClass(mainEnv, "DoPrintProp", StepPrintPropClass, kShortDescription);
+  jmethodID doIt = RequiredStaticMethod(mainEnv, printer, "DoPrintProp", "doIt", "()V", StepPrintPropMethod,
+                                          kShortDescription);
   mainEnv->CallStaticVoidMethod(printer, doIt);
   if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
 }
@@ -115,12 +116,13 @@ void InvokeInitialize() {
   jclass setUp = mainEnv->FindClass("vorel/VorelSetUp");
   if (!setUp) {
     if (loggingEnabled) {
-      LogJavaFailure(mainEnv, 30);
+      LogJavaFailure(mainEnv, StepInitializeSetUpClass);
       InvokeDoPrintProp();
     }
-    ReportFatalError(1008, "vorel/VorelSetUp");
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, "vorel/VorelSetUp");
   }
-  jmethodID initialize = RequiredStaticMethod(mainEnv, setUp, "vorel/VorelSetUp", "initialize", "()V", 31);
+  jmethodID initialize = RequiredStaticMethod(mainEnv, setUp, "vorel/VorelSetUp", "initialize", "()V",
+                                                 StepInitializeMethod);
   mainEnv->CallStaticVoidMethod(setUp, initialize);
   if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
 }
@@ -130,16 +132,17 @@ void InvokeMain() {
   if (!program) {
     char description[kDescriptionSize];
     DescribePendingException(mainEnv, description, sizeof description);
-    LogLine("[EXC 10]: %s", description);
+    LogLine(kLogJavaStepFailed, StepMainClass, description);
     SendDiagnostic("Unable to open \"%s\": %s", className, description);
     char directory[1024];
     if (GetCurrentDirectoryA(sizeof directory, directory) == 0 || directory[0] != '/')
       wsprintfA(directory, "(unavailable: %s)", strerror(static_cast<int>(GetLastError())));
     SendDiagnostic("Current directory: \"%s\"", directory);
-    ReportFatalError(1008, className);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, className);
   }
-  jmethodID main = RequiredStaticMethod(mainEnv, program, className, "main", "([Ljava/lang/String;)V", 11);
-  jobjectArray arguments = NewStringArray(mainEnv, programArgs, 13, 14, 12);
+  jmethodID main = RequiredStaticMethod(mainEnv, program, className, "main", "([Ljava/lang/String;)V", StepMainMethod);
+  jobjectArray arguments =
+      NewStringArray(mainEnv, programArgs, StepArgumentArray, StepArgumentString, StepMainStringClass);
   mainEnv->CallStaticVoidMethod(program, main, arguments);
   if (mainEnv->ExceptionCheck()) CaptureProgramException(mainEnv);
 
@@ -153,20 +156,21 @@ void InvokeMain() {
 }
 
 void InvokeAppletRunner() {
-  jclass appletClass = RequiredClass(mainEnv, className, 1);
+  jclass appletClass = RequiredClass(mainEnv, className, StepAppletClass);
   jmethodID constructor = mainEnv->GetMethodID(appletClass, "<init>", "()V");
   if (!constructor) {
-    LogJavaFailure(mainEnv, 2);
-    ReportFatalError(1009, className, "<init>");
+    LogJavaFailure(mainEnv, StepAppletConstructor);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, className, "<init>");
   }
   jobject applet = mainEnv->NewObject(appletClass, constructor);
   if (mainEnv->ExceptionCheck()) return CaptureProgramException(mainEnv);
 
-  jclass setUp = RequiredClass(mainEnv, "vorel/VorelSetUp", 3);
+  jclass setUp = RequiredClass(mainEnv, "vorel/VorelSetUp", StepAppletSetUpClass);
   jmethodID runApplet = RequiredStaticMethod(
       mainEnv, setUp, "vorel/VorelSetUp", "runApplet",
-      "(Ljava/applet/Applet;II[Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", 4);
-  jobjectArray parameters = NewStringArray(mainEnv, appletParams, 6, 7, 5);
+      "(Ljava/applet/Applet;II[Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", StepRunAppletMethod);
+  jobjectArray parameters = NewStringArray(mainEnv, appletParams, StepAppletParameterArray, StepAppletParameterString,
+                                              StepAppletStringClass);
   jstring text1 = NewJavaString(mainEnv, appletText1);
   jstring text2 = NewJavaString(mainEnv, appletText2);
   mainEnv->CallStaticVoidMethod(setUp, runApplet, applet, appletNumber1, appletNumber2, parameters, text1, text2);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "loglines.h"
 #include "tolvane.h"
 
 // ---- Settings from the command line.
@@ -59,8 +60,8 @@ bool SignalIdeEvent(const char* name);
 
 // The system's text for an error code (strerror's), into a caller's buffer.
 void GetSystemErrorText(DWORD code, char* buffer, int size);
-// Reports a library that did not load: message 1006 or 1016 with its path, the system's text
-// and the code of the last error.
+// Reports a library that did not load (IDS_UNABLE_TO_LOAD_JAVA_VM_DLL_LOCATED_AT or
+// IDS_UNABLE_TO_LOAD_LIBRARY) with its path, the system's text and the code of the last error.
 [[noreturn]] void ReportLibraryLoadFailure(int messageId, const char* path);
 
 // ---- Start-up and shutdown.

@@ -47,7 +47,7 @@ void AppendToTextBuffer(TextBuffer* buffer, const char* text, int32_t length) {
   if (buffer->length + length + 1 > buffer->capacity) {
     int32_t capacity = buffer->length + length + 10000;
     char* grown = static_cast<char*>(realloc(buffer->text, static_cast<size_t>(capacity)));
-    if (!grown) ReportFatalError(1012, "program output");
+    if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "program output");
     buffer->text = grown;
     buffer->capacity = capacity;
   }
@@ -65,16 +65,16 @@ void EndOfRun() {
   finished = 1;
   SetConsoleStatus(StatusFinished);
   SignalIdeEvent(ide::kNotifyFinished);
-  LogLine("[114] From Tolvane: Main notified");
+  LogLine(kLogIdeNotified);
   Sleep(200);
   // Output the program wrote last may still be on its way: it reaches its file and the
   // exception text before they are closed and sent.
   WaitUntilOutputDelivered();
   CloseRedirectionFiles();
-  if (SendPendingException()) LogLine("[115] From Tolvane: Exception sent");
-  if (SendPendingPrintJob()) LogLine("[116] From Tolvane: Print job sent");
+  if (SendPendingException()) LogLine(kLogExceptionSent);
+  if (SendPendingPrintJob()) LogLine(kLogPrintJobSent);
 
-  LogLine("[117] From Tolvane: Console visibility = %d", static_cast<int>(consoleVisible));
+  LogLine(kLogConsoleVisibility, static_cast<int>(consoleVisible));
   if (!consoleVisible) TerminateRunner();
 }
 

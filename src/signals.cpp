@@ -15,14 +15,14 @@ void CallThreadControl(const char* method, int classCode, int methodCode) {
   jclass setUp = env->FindClass("vorel/VorelSetUp");
   if (!setUp) {
     DescribePendingException(env, description, sizeof description);
-    LogLine("[EXC %02d]: %s", classCode, description);
-    ReportFatalError(1008, "vorel/VorelSetUp");
+    LogLine(kLogJavaStepFailed, classCode, description);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, "vorel/VorelSetUp");
   }
   jmethodID control = env->GetStaticMethodID(setUp, method, "()V");
   if (!control) {
     DescribePendingException(env, description, sizeof description);
-    LogLine("[EXC %02d]: %s", methodCode, description);
-    ReportFatalError(1009, "vorel/VorelSetUp", method);
+    LogLine(kLogJavaStepFailed, methodCode, description);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, "vorel/VorelSetUp", method);
   }
   env->CallStaticVoidMethod(setUp, control);
   if (env->ExceptionOccurred()) env->ExceptionDescribe();
@@ -30,12 +30,12 @@ void CallThreadControl(const char* method, int classCode, int methodCode) {
 }
 
 DWORD WINAPI PauseWorker(LPVOID) {
-  CallThreadControl("pauseJavaThreads", 20, 21);
+  CallThreadControl("pauseJavaThreads", StepPauseSetUpClass, StepPauseMethod);
   return 0;
 }
 
 DWORD WINAPI ResumeWorker(LPVOID) {
-  CallThreadControl("resumeJavaThreads", 50, 51);
+  CallThreadControl("resumeJavaThreads", StepResumeSetUpClass, StepResumeMethod);
   return 0;
 }
 
@@ -43,7 +43,7 @@ DWORD WINAPI ResumeWorker(LPVOID) {
 // worker of its own; the state changes only after the worker has ended.
 void RunWorker(LPTHREAD_START_ROUTINE worker) {
   HANDLE thread = CreateThread(nullptr, 0, worker, nullptr, 0, nullptr);
-  if (!thread) ReportFatalError(1018);
+  if (!thread) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
 }

@@ -3,6 +3,7 @@
 // Other modules use the shared routines declared here.
 #pragma once
 
+#include "string_ids.h"
 #include "win32.h"
 
 // ---- Console properties, handed to the console module when the command line names them.
@@ -27,8 +28,9 @@ enum RunnerStatus : int32_t {
 };
 
 // ---- Errors and the diagnostic log.
-// Shows the string-table message `messageId` formatted with the inserts that follow (texts as
-// const char*, numbers as int32_t), logs it and ends the process. Usable from every thread.
+// Shows the string-table message `messageId` (a StringId) formatted with the inserts that follow
+// (texts as const char*, numbers as int32_t), logs it and ends the process. Usable from every
+// thread.
 [[noreturn]] void ReportFatalError(int messageId, ...);
 // Writes one line to the diagnostic log when logging is on (wsprintf rules, CR LF, flushed).
 void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
