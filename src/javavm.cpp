@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "javavm.h"
+
 #include "contract/ide_link.h"
 #include "runner.h"
 
@@ -63,21 +65,13 @@ void StartJavaVM() {
   BuildOptions();
   for (int i = 0; i < optionCount; ++i) SendDiagnostic("JVM Option: \"%s\"", optionTexts[i]);
 
-  JavaVMOption options[kMaxOptions] = {};
-  for (int i = 0; i < optionCount; ++i) options[i].optionString = optionTexts[i];
-  JavaVMInitArgs arguments{};
-  arguments.version = jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
-  arguments.nOptions = optionCount;
-  arguments.options = options;
-  arguments.ignoreUnrecognized = JNI_TRUE;
-
-  HMODULE library = LoadLibraryA(javaVmPath);
-  if (!library) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_JAVA_VM_DLL_LOCATED_AT, javaVmPath);
-  using CreateJavaVM = jint (*)(JavaVM**, void**, void*);
-  auto create = reinterpret_cast<CreateJavaVM>(reinterpret_cast<void*>(GetProcAddress(library, "JNI_CreateJavaVM")));
-  if (!create) ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, "JNI_CreateJavaVM", javaVmPath);
+  JavaVmLibrary library = LoadJavaVmLibrary(javaVmPath);
+  if (!library.module) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_JAVA_VM_DLL_LOCATED_AT, javaVmPath);
+  if (!library.create)
+    ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, javaVmPath);
   if (!jre13Mode) PreloadDebuggingTransport();
-  if (create(&javaVm, reinterpret_cast<void**>(&mainEnv), &arguments) < 0)
+  jint version = jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
+  if (CreateJavaVm(library, version, optionTexts, optionCount, &javaVm, &mainEnv) < 0)
     ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM);
 
   LogLine(kLogVmOptions);

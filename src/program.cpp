@@ -9,56 +9,29 @@ volatile int32_t programReturned;
 
 namespace {
 
-constexpr int kDescriptionSize = 2048;
-
-// Describes and logs the exception a failed Java step left pending, as "[EXC nn]: ...".
-void LogJavaFailure(JNIEnv* env, int code, int descriptionSize = kDescriptionSize) {
-  char description[kDescriptionSize];
-  DescribePendingException(env, description, descriptionSize);
-  LogLine(kLogJavaStepFailed, code, description);
-}
-
-jclass RequiredClass(JNIEnv* env, const char* name, int code, int descriptionSize = kDescriptionSize) {
-  jclass found = env->FindClass(name);
-  if (!found) {
-    LogJavaFailure(env, code, descriptionSize);
-    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, name);
-  }
-  return found;
-}
-
-jmethodID RequiredStaticMethod(JNIEnv* env, jclass owner, const char* ownerName, const char* name,
-                               const char* signature, int code, int descriptionSize = kDescriptionSize) {
-  jmethodID method = env->GetStaticMethodID(owner, name, signature);
-  if (!method) {
-    LogJavaFailure(env, code, descriptionSize);
-    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, ownerName, name);
-  }
-  return method;
-}
-
 // Command-line texts are UTF-8 on this system; anything else is read as code page 1252, so the
 // VM always receives well-formed text.
 jstring NewJavaString(JNIEnv* env, const char* text) {
   return env->NewStringUTF(tolvane::ToUtf8(text).c_str());
 }
 
-jobjectArray NewStringArray(JNIEnv* env, const TextList& list, int arrayCode, int elementCode, int stringClassCode) {
+jobjectArray NewStringArray(JNIEnv* env, const TextList& list, JavaStep arrayStep, JavaStep elementStep,
+                            JavaStep stringClassStep) {
   int32_t count = list.count;
   jclass stringClass = env->FindClass("java/lang/String");
   if (!stringClass) {
-    LogJavaFailure(env, stringClassCode);
+    LogJavaFailure(env, stringClassStep);
     ReportFatalError(IDS_UNABLE_TO_LOCATE_THE_STRING_CLASS);
   }
   jobjectArray array = env->NewObjectArray(count, stringClass, nullptr);
   if (!array) {
-    LogJavaFailure(env, arrayCode);
+    LogJavaFailure(env, arrayStep);
     ReportFatalError(IDS_UNABLE_TO_CREATE_A_STRING_ARRAY_FOR_THE_COMMAND_LINE_ARGUMENTS, count);
   }
   for (int32_t i = 0; i < count; ++i) {
     jstring element = NewJavaString(env, list.texts[i]);
     if (!element) {
-      LogJavaFailure(env, elementCode);
+      LogJavaFailure(env, elementStep);
       ReportFatalError(IDS_UNABLE_TO_CREATE_A_STRING_OBJECT_FOR_COMMAND_LINE_ARGUMENT, i + 1);
     }
     env->SetObjectArrayElement(array, i, element);
@@ -79,8 +52,8 @@ void CaptureProgramException(JNIEnv* env) {
 void InvokeDoPrintProp() {
   constexpr int kShortDescription = 1024;
   jclass printer = RequiredClass(mainEnv, "DoPrintProp", StepPrintPropClass, kShortDescription);
-  jmethodID doIt = RequiredStaticMethod(mainEnv, printer, "DoPrintProp", "doIt", "()V", StepPrintPropMethod,
-                                          kShortDescription);
+  jmethodID doIt =
+      RequiredStaticMethod(mainEnv, printer, "DoPrintProp", "doIt", "()V", StepPrintPropMethod, kShortDescription);
   mainEnv->CallStaticVoidMethod(printer, doIt);
   if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
 }
@@ -92,6 +65,31 @@ void CopyDescription(char* buffer, int size, const char* text) {
 }
 
 }  // namespace
+
+void LogJavaFailure(JNIEnv* env, JavaStep step, int descriptionSize) {
+  char description[kDescriptionSize];
+  DescribePendingException(env, description, descriptionSize);
+  LogLine(kLogJavaStepFailed, static_cast<int>(step), description);
+}
+
+jclass RequiredClass(JNIEnv* env, const char* name, JavaStep step, int descriptionSize) {
+  jclass found = env->FindClass(name);
+  if (!found) {
+    LogJavaFailure(env, step, descriptionSize);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, name);
+  }
+  return found;
+}
+
+jmethodID RequiredStaticMethod(JNIEnv* env, jclass owner, const char* ownerName, const char* name,
+                               const char* signature, JavaStep step, int descriptionSize) {
+  jmethodID method = env->GetStaticMethodID(owner, name, signature);
+  if (!method) {
+    LogJavaFailure(env, step, descriptionSize);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, ownerName, name);
+  }
+  return method;
+}
 
 void DescribePendingException(JNIEnv* env, char* buffer, int size) {
   if (!env->ExceptionCheck()) return CopyDescription(buffer, size, "No exception");
@@ -113,16 +111,15 @@ void DescribePendingException(JNIEnv* env, char* buffer, int size) {
 }
 
 void InvokeInitialize() {
-  jclass setUp = mainEnv->FindClass("vorel/VorelSetUp");
+  jclass setUp = mainEnv->FindClass(kSetUpClass);
   if (!setUp) {
     if (loggingEnabled) {
       LogJavaFailure(mainEnv, StepInitializeSetUpClass);
       InvokeDoPrintProp();
     }
-    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, "vorel/VorelSetUp");
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, kSetUpClass);
   }
-  jmethodID initialize = RequiredStaticMethod(mainEnv, setUp, "vorel/VorelSetUp", "initialize", "()V",
-                                                 StepInitializeMethod);
+  jmethodID initialize = RequiredStaticMethod(mainEnv, setUp, kSetUpClass, "initialize", "()V", StepInitializeMethod);
   mainEnv->CallStaticVoidMethod(setUp, initialize);
   if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
 }
@@ -165,9 +162,9 @@ void InvokeAppletRunner() {
   jobject applet = mainEnv->NewObject(appletClass, constructor);
   if (mainEnv->ExceptionCheck()) return CaptureProgramException(mainEnv);
 
-  jclass setUp = RequiredClass(mainEnv, "vorel/VorelSetUp", StepAppletSetUpClass);
+  jclass setUp = RequiredClass(mainEnv, kSetUpClass, StepAppletSetUpClass);
   jmethodID runApplet = RequiredStaticMethod(
-      mainEnv, setUp, "vorel/VorelSetUp", "runApplet",
+      mainEnv, setUp, kSetUpClass, "runApplet",
       "(Ljava/applet/Applet;II[Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", StepRunAppletMethod);
   jobjectArray parameters = NewStringArray(mainEnv, appletParams, StepAppletParameterArray, StepAppletParameterString,
                                               StepAppletStringClass);

@@ -88,6 +88,20 @@ void InvokeMain();
 void InvokeAppletRunner();
 // Writes the description of the exception pending on `env`'s thread and clears it.
 void DescribePendingException(JNIEnv* env, char* buffer, int size);
+
+// The IDE's support class, which sets up the streams and runs applets and the thread control.
+inline constexpr char kSetUpClass[] = "vorel/VorelSetUp";
+// The longest description of an exception, terminator included.
+constexpr int kDescriptionSize = 2048;
+// A failed Java step: describes the exception it left pending on `env`'s thread (in at most
+// descriptionSize bytes) and logs the description with the step's code.
+void LogJavaFailure(JNIEnv* env, JavaStep step, int descriptionSize = kDescriptionSize);
+// A class, or the step's failure logged and the run ended with IDS_UNABLE_TO_FIND_THE_CLASS.
+jclass RequiredClass(JNIEnv* env, const char* name, JavaStep step, int descriptionSize = kDescriptionSize);
+// A static method, or the step's failure logged and the run ended with
+// IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS.
+jmethodID RequiredStaticMethod(JNIEnv* env, jclass owner, const char* ownerName, const char* name,
+                               const char* signature, JavaStep step, int descriptionSize = kDescriptionSize);
 // Set once the program's main or the applet runner has returned to the runner.
 extern volatile int32_t programReturned;
 

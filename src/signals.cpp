@@ -8,22 +8,11 @@ volatile int32_t paused;
 namespace {
 
 // Runs one of the support class's thread methods on a thread attached to the VM.
-void CallThreadControl(const char* method, int classCode, int methodCode) {
+void CallThreadControl(const char* method, JavaStep classStep, JavaStep methodStep) {
   JNIEnv* env = nullptr;
   javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
-  char description[2048];
-  jclass setUp = env->FindClass("vorel/VorelSetUp");
-  if (!setUp) {
-    DescribePendingException(env, description, sizeof description);
-    LogLine(kLogJavaStepFailed, classCode, description);
-    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, "vorel/VorelSetUp");
-  }
-  jmethodID control = env->GetStaticMethodID(setUp, method, "()V");
-  if (!control) {
-    DescribePendingException(env, description, sizeof description);
-    LogLine(kLogJavaStepFailed, methodCode, description);
-    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, "vorel/VorelSetUp", method);
-  }
+  jclass setUp = RequiredClass(env, kSetUpClass, classStep);
+  jmethodID control = RequiredStaticMethod(env, setUp, kSetUpClass, method, "()V", methodStep);
   env->CallStaticVoidMethod(setUp, control);
   if (env->ExceptionOccurred()) env->ExceptionDescribe();
   javaVm->DetachCurrentThread();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "contract/tldll.h"
+#include "javavm.h"
 #include "win32.h"
 
 namespace {
@@ -321,22 +322,16 @@ void ExitHandler() {
 }
 
 JNIEnv* CreateVm() {
-  void* library = dlopen(TOLVANE_JVM_LIBRARY, RTLD_NOW);
-  if (!library) Fail(std::string("cannot load the VM: ") + dlerror());
-  using CreateProc = jint (*)(JavaVM**, void**, void*);
-  auto create = reinterpret_cast<CreateProc>(dlsym(library, "JNI_CreateJavaVM"));
-  if (!create) Fail("no JNI_CreateJavaVM");
+  JavaVmLibrary library = LoadJavaVmLibrary(TOLVANE_JVM_LIBRARY);
+  if (!library.module) Fail(std::string("cannot load the VM: ") + dlerror());
+  if (!library.create) Fail(std::string("no ") + kCreateJavaVmExport);
   std::string classPath = "-Djava.class.path=" + std::string(TOLVANE_SUPPORT_JAR);
   if (!options.classPath.empty()) classPath += ":" + options.classPath;
   std::string libraryPath = "-Djava.library.path=" + std::string(TOLVANE_BRIDGE_DIR);
-  std::vector<JavaVMOption> vmOptions = {{classPath.data(), nullptr}, {libraryPath.data(), nullptr}};
-  JavaVMInitArgs arguments{};
-  arguments.version = JNI_VERSION_1_4;
-  arguments.nOptions = static_cast<jint>(vmOptions.size());
-  arguments.options = vmOptions.data();
-  arguments.ignoreUnrecognized = JNI_TRUE;
+  char* vmOptions[] = {classPath.data(), libraryPath.data()};
   JNIEnv* env = nullptr;
-  if (create(&harness.javaVm, reinterpret_cast<void**>(&env), &arguments) < 0) Fail("the VM could not be created");
+  if (CreateJavaVm(library, JNI_VERSION_1_4, vmOptions, 2, &harness.javaVm, &env) < 0)
+    Fail("the VM could not be created");
   return env;
 }
 
