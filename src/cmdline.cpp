@@ -7,31 +7,11 @@
 #include "runner.h"
 #include "tlcon.h"
 
-char* javaVmPath;
-char* classPath;
-char* className;
-int32_t startInDebugger;
-int32_t appletMode;
-char* appletText1;
-char* appletText2;
-int32_t appletNumber1;
-int32_t appletNumber2;
-TextList appletParams;
-TextList programArgs;
-int32_t inputRedirected;
-int32_t echoInput;
+RunnerSettings settings;
 FILE* inputFile;
-int32_t outputRedirected;
-int32_t outputToConsole;
-int32_t printJob;
-TextBuffer printText;
 FILE* outputFile;
-int32_t maxHeapMB;
-int32_t jre13Mode;
-HANDLE commandPipe;
-HANDLE idePipe;
-HANDLE ideWaitHandle;
-HWND ideWindow;
+std::atomic<int32_t> printJob;
+TextBuffer printText;
 
 namespace {
 
@@ -48,7 +28,7 @@ char* NextToken(char** cursor) {
     char quote = *p;
     char* start = p + 1;
     char* end = strchr(start, quote);
-    if (!end) ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, savedCommandLine);
+    if (!end) ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, settings.savedCommandLine);
     *end = '\0';
     *cursor = end + 1;
     return start;
@@ -65,7 +45,7 @@ char* NextToken(char** cursor) {
 
 char* RequiredToken(char** cursor) {
   char* token = NextToken(cursor);
-  if (!token) ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, savedCommandLine);
+  if (!token) ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, settings.savedCommandLine);
   return token;
 }
 
@@ -122,21 +102,29 @@ char* ReadPipedCommandLine() {
   int32_t capacity = 256;
   int32_t length = 0;
   char* buffer = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
-  if (!buffer) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, savedCommandLine);
+  if (!buffer) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, settings.savedCommandLine);
   for (;;) {
     DWORD count = 0;
     // A pipe that ends before its NUL means the IDE could not hand over the options.
-    if (!ReadFile(commandPipe, buffer + length, 255, &count, nullptr) || count == 0)
-      ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, savedCommandLine);
+    if (!ReadFile(settings.commandPipe, buffer + length, 255, &count, nullptr) || count == 0)
+      ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, settings.savedCommandLine);
     length += static_cast<int32_t>(count);
     if (buffer[length - 1] == '\0') break;
     capacity = length + 256;
     char* grown = static_cast<char*>(realloc(buffer, static_cast<size_t>(capacity)));
-    if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, savedCommandLine);
+    if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, settings.savedCommandLine);
     buffer = grown;
   }
   buffer[length] = '\0';
   return buffer;
+}
+
+// Handles arrive as decimal numbers and are used as they are: the IDE made them valid here.
+HANDLE HandleValue(const char* token) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(token))); }
+
+// A window's handle is a 32-bit number.
+HWND WindowValue(const char* token) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(atoi(token))));
 }
 
 int32_t ParseFlag(const char* token, int messageId) {
@@ -167,13 +155,13 @@ void ParseProperties(char** cursor) {
   strncpy(properties.fontName, RequiredToken(cursor), sizeof properties.fontName - 1);
   properties.caretWidth = ParseNumber(RequiredToken(cursor), IDS_BAD_CARET_WIDTH_OPTION);
   loggingEnabled = ParseFlag(RequiredToken(cursor), IDS_BAD_LOGGING_OPTION);
-  logFile = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(cursor))));
+  settings.logFile = HandleValue(RequiredToken(cursor));
   // window-message logging: read and checked only
   ParseFlag(RequiredToken(cursor), IDS_BAD_WINDOWS_MESSAGE_LOGGING_OPTION);
   properties.dialogFontSize = ParseNumber(RequiredToken(cursor), IDS_BAD_DIALOG_FONT_SIZE_OPTION);
   properties.spacesPerTab = ParseNumber(RequiredToken(cursor), IDS_BAD_SPACES_PER_TAB_OPTION);
-  maxHeapMB = atoi(RequiredToken(cursor));
-  jre13Mode = ParseFlag(RequiredToken(cursor), IDS_BAD_RUNNING_JRE_1_3_OPTION);
+  settings.maxHeapMB = atoi(RequiredToken(cursor));
+  settings.jre13Mode = ParseFlag(RequiredToken(cursor), IDS_BAD_RUNNING_JRE_1_3_OPTION);
   properties.verifyDB = ParseFlag(RequiredToken(cursor), IDS_BAD_VERIFY_DB_OPTION);
   InitConsoleModule(properties);
 }
@@ -188,18 +176,18 @@ void SplitAppletParameters(char* text) {
     while (*p != '\0' && *p != '\r' && *p != '\n') ++p;
     bool more = *p != '\0';
     *p = '\0';
-    AppendToList(&appletParams, start);
+    AppendToList(&settings.appletParams, start);
     if (!more) return;
     ++p;
   }
 }
 
 void ParseApplet(char** cursor) {
-  appletMode = 1;
-  appletText1 = NextOptionValue(cursor);
-  appletText2 = NextOptionValue(cursor);
-  appletNumber1 = atoi(RequiredToken(cursor));
-  appletNumber2 = atoi(RequiredToken(cursor));
+  settings.appletMode = 1;
+  settings.appletText1 = NextOptionValue(cursor);
+  settings.appletText2 = NextOptionValue(cursor);
+  settings.appletNumber1 = atoi(RequiredToken(cursor));
+  settings.appletNumber2 = atoi(RequiredToken(cursor));
   SplitAppletParameters(NextOptionValue(cursor));
 }
 
@@ -210,12 +198,12 @@ void ParseArguments(char** cursor) {
       free(value);
       return;
     }
-    AppendToList(&programArgs, value);
+    AppendToList(&settings.programArgs, value);
   }
 }
 
 void StartPrintJob() {
-  outputRedirected = 1;
+  settings.outputRedirected = 1;
   printJob = 1;
   free(printText.text);
   printText.text = static_cast<char*>(malloc(10000));
@@ -227,32 +215,32 @@ void StartPrintJob() {
 
 void ParseOption(const char* name, char** cursor) {
   if (strcmp(name, "java") == 0) {
-    javaVmPath = NextOptionValue(cursor);
+    settings.javaVmPath = NextOptionValue(cursor);
   } else if (strcmp(name, "cp") == 0) {
-    classPath = NextOptionValue(cursor);
+    settings.classPath = NextOptionValue(cursor);
   } else if (strcmp(name, "class") == 0) {
-    className = NextOptionValue(cursor);
+    settings.className = NextOptionValue(cursor);
   } else if (strcmp(name, "debugvorel") == 0) {
     // accepted for the IDE's sake; it changes nothing
   } else if (strcmp(name, "startindebugger") == 0) {
-    startInDebugger = 1;
+    settings.startInDebugger = 1;
   } else if (strcmp(name, "applet") == 0) {
     ParseApplet(cursor);
   } else if (strcmp(name, "i") == 0 || strcmp(name, "ii") == 0) {
     char* file = NextOptionValue(cursor);
-    inputRedirected = 1;
-    if (name[1] == 'i') echoInput = 1;
+    settings.inputRedirected = 1;
+    if (name[1] == 'i') settings.echoInput = 1;
     inputFile = OpenRedirectFile(file, Direction::Reading);
     free(file);
   } else if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0) {
     char* file = NextOptionValue(cursor);
-    outputRedirected = 1;
-    if (name[1] == 'o') outputToConsole = 1;
+    settings.outputRedirected = 1;
+    if (name[1] == 'o') settings.outputToConsole = 1;
     outputFile = OpenRedirectFile(file, Direction::Writing);
     free(file);
   } else if (strcmp(name, "p") == 0 || strcmp(name, "pp") == 0) {
     StartPrintJob();
-    if (name[1] == 'p') outputToConsole = 1;
+    if (name[1] == 'p') settings.outputToConsole = 1;
   } else if (strcmp(name, "args") == 0) {
     ParseArguments(cursor);
   } else if (strcmp(name, "props") == 0) {
@@ -268,15 +256,16 @@ void ParseCommandLine(char* commandLine) {
   char* cursor = commandLine;
   char* token = NextToken(&cursor);
   if (token && strcmp(token, ide::kPipeOption) == 0) {
-    commandPipe = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
-    idePipe = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
-    ideWaitHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
-    ideWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(atoi(RequiredToken(&cursor)))));
+    settings.commandPipe = HandleValue(RequiredToken(&cursor));
+    settings.idePipe = HandleValue(RequiredToken(&cursor));
+    settings.ideWaitHandle = HandleValue(RequiredToken(&cursor));
+    settings.ideWindow = WindowValue(RequiredToken(&cursor));
     cursor = ReadPipedCommandLine();
     token = NextToken(&cursor);
   }
   while (token) {
-    if (token[0] != '-' && token[0] != '/') ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, savedCommandLine);
+    if (token[0] != '-' && token[0] != '/')
+      ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, settings.savedCommandLine);
     ParseOption(token + 1, &cursor);
     token = NextToken(&cursor);
   }

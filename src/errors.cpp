@@ -45,8 +45,7 @@ void ReportLogFailure(int messageId, int32_t first, int32_t second) {
 }  // namespace
 
 HINSTANCE runnerInstance;
-int32_t loggingEnabled;
-HANDLE logFile;
+std::atomic<int32_t> loggingEnabled;
 
 void GetSystemErrorText(DWORD code, char* buffer, int size) {
   if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
@@ -116,13 +115,13 @@ void LogLine(const char* format, ...) {
 
   std::lock_guard guard(logLock);
   DWORD written = 0;
-  if (!WriteFile(logFile, line, static_cast<DWORD>(length), &written, nullptr))
+  if (!WriteFile(settings.logFile, line, static_cast<DWORD>(length), &written, nullptr))
     return ReportLogFailure(IDS_UNABLE_TO_WRITE_TO_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
   if (written != static_cast<DWORD>(length))
     return ReportLogFailure(IDS_WRITE_TO_LOG_FILE_FAILED, static_cast<int32_t>(written), length);
-  if (!WriteFile(logFile, "\r\n", 2, &written, nullptr))
+  if (!WriteFile(settings.logFile, "\r\n", 2, &written, nullptr))
     return ReportLogFailure(IDS_UNABLE_TO_WRITE_TO_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
   if (written != 2) return ReportLogFailure(IDS_WRITE_TO_LOG_FILE_FAILED, static_cast<int32_t>(written), 2);
-  if (!FlushFileBuffers(logFile))
+  if (!FlushFileBuffers(settings.logFile))
     return ReportLogFailure(IDS_UNABLE_TO_FLUSH_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
 }

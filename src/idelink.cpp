@@ -23,13 +23,13 @@ void WriteWord(uint32_t value, int messageId) {
   unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                             static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
   DWORD written = 0;
-  if (!WriteFile(idePipe, bytes, 4, &written, nullptr) || written != 4)
+  if (!WriteFile(settings.idePipe, bytes, 4, &written, nullptr) || written != 4)
     ReportFatalError(messageId, static_cast<int32_t>(GetLastError()));
 }
 
 void WriteBytes(const char* text, uint32_t length, int messageId) {
   DWORD written = 0;
-  if (length > 0 && (!WriteFile(idePipe, text, length, &written, nullptr) || written != length))
+  if (length > 0 && (!WriteFile(settings.idePipe, text, length, &written, nullptr) || written != length))
     ReportFatalError(messageId, static_cast<int32_t>(GetLastError()));
 }
 
@@ -65,7 +65,7 @@ void SendPrintJob(uint32_t origin, const char* text, uint32_t length) {
     WriteWord(length, IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
     WriteBytes(text, length, IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
   }
-  if (ideWindow) SetForegroundWindow(ideWindow);
+  if (settings.ideWindow) SetForegroundWindow(settings.ideWindow);
 }
 
 void SendExceptionText() {

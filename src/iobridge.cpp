@@ -7,7 +7,7 @@
 #include "tlcon.h"
 
 tldll::Imports bridge;
-volatile int32_t waitingForConsoleLine;
+std::atomic<int32_t> waitingForConsoleLine;
 
 namespace {
 
@@ -24,7 +24,7 @@ std::atomic<int32_t> waitingForInput{0};
 std::atomic<uint32_t> deliveries{0};
 HANDLE outputDelivered;
 
-bool OutputReachesConsole() { return !outputRedirected || outputToConsole; }
+bool OutputReachesConsole() { return !settings.outputRedirected || settings.outputToConsole; }
 
 void EnsureConsole() {
   if (consoleVisible) return;
@@ -33,7 +33,7 @@ void EnsureConsole() {
 }
 
 bool SignalNeedsConsole(bool needALine) {
-  if (needALine) return !inputRedirected || (echoInput && OutputReachesConsole());
+  if (needALine) return !settings.inputRedirected || (settings.echoInput && OutputReachesConsole());
   return OutputReachesConsole();
 }
 
@@ -51,7 +51,7 @@ int32_t ReadFileLine(char* buffer) {
 
 int32_t EndOfInputLine() {
   inputAtEnd = 1;
-  if (echoInput && !endMarkEchoed) {
+  if (settings.echoInput && !endMarkEchoed) {
     endMarkEchoed = 1;
     DeliverOutputLine("^Z\n", 3);
   }
@@ -69,7 +69,7 @@ int32_t NextFileLine(char* buffer) {
   }
   if (length == 0) return EndOfInputLine();
   if (buffer[length - 1] != '\n') buffer[length++] = '\n';
-  if (echoInput) DeliverOutputLine(buffer, length);
+  if (settings.echoInput) DeliverOutputLine(buffer, length);
   return length;
 }
 
@@ -86,7 +86,7 @@ int32_t NextConsoleLine(char* buffer) {
 
 void AnswerLineRequest(char* buffer) {
   waitingForInput = 1;
-  int32_t length = inputRedirected ? NextFileLine(buffer) : NextConsoleLine(buffer);
+  int32_t length = settings.inputRedirected ? NextFileLine(buffer) : NextConsoleLine(buffer);
   waitingForInput = 0;
   buffer[length] = '\0';
   bridge.setLineToReadLength(buffer, length);
@@ -104,7 +104,7 @@ void FetchAndDeliverOutput() {
 
 void LoadBridgeLibrary() {
   char path[2048];
-  wsprintfA(path, "%s%s", runnerDirectory, tldll::kLibraryName);
+  wsprintfA(path, "%s%s", settings.runnerDirectory, tldll::kLibraryName);
   HMODULE library = LoadLibraryA(path);
   if (!library) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
   if (const char* missing = tldll::ImportExports(library, &bridge))
@@ -122,7 +122,7 @@ void DeliverOutputLine(const char* text, int32_t length) {
     copy[length] = '\0';
     SendMessageA(consoleWindow, WM_CON_APPEND, reinterpret_cast<WPARAM>(copy), kAppendProgramOutput);
   }
-  if (!outputRedirected) return;
+  if (!settings.outputRedirected) return;
   if (printJob) {
     AppendToTextBuffer(&printText, text, length);
   } else if (outputFile) {

@@ -12,7 +12,8 @@ extern tldll::Imports bridge;
 // with the loader's message when it cannot.
 void LoadBridgeLibrary();
 
-extern volatile int32_t waitingForConsoleLine;
+// 1 while the bridge thread waits for the user to enter a line.
+extern std::atomic<int32_t> waitingForConsoleLine;
 
 DWORD WINAPI IoBridgeThread(LPVOID);
 void DeliverOutputLine(const char* text, int32_t length);

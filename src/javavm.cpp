@@ -28,24 +28,24 @@ void AddOption(const char* format, const char* value) {
 // The library path names the runner's directory without its final slash, except for the root.
 void AddLibraryPathOption() {
   char directory[1024];
-  strcpy(directory, runnerDirectory);
+  strcpy(directory, settings.runnerDirectory);
   size_t length = strlen(directory);
   if (length > 1 && directory[length - 1] == '/') directory[length - 1] = '\0';
   AddOption("-Djava.library.path=%s", directory);
 }
 
 void BuildOptions() {
-  AddOption("-Djava.class.path=%s", classPath);
+  AddOption("-Djava.class.path=%s", settings.classPath);
   AddLibraryPathOption();
-  if (jre13Mode) {
+  if (settings.jre13Mode) {
     AddOption("%s", "-Djava.compiler=NONE");
   } else {
     AddOption("%s", "-enableassertions");
     for (const char* option : ide::kDebugAgentOptions) AddOption("%s", option);
   }
-  if (maxHeapMB > 0) {
+  if (settings.maxHeapMB > 0) {
     char heap[20];
-    wsprintfA(heap, "-Xmx%dm", maxHeapMB);
+    wsprintfA(heap, "-Xmx%dm", settings.maxHeapMB);
     AddOption("%s", heap);
   }
 }
@@ -54,7 +54,7 @@ void BuildOptions() {
 // by full path, is the one the agent's load then finds. Without it the VM would abort.
 void PreloadDebuggingTransport() {
   char path[2048];
-  wsprintfA(path, "%s%s", runnerDirectory, "libdt_shmem.so");
+  wsprintfA(path, "%s%s", settings.runnerDirectory, "libdt_shmem.so");
   if (LoadLibraryA(path)) return;
   ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
 }
@@ -65,12 +65,12 @@ void StartJavaVM() {
   BuildOptions();
   for (int i = 0; i < optionCount; ++i) SendDiagnostic("JVM Option: \"%s\"", optionTexts[i]);
 
-  JavaVmLibrary library = LoadJavaVmLibrary(javaVmPath);
-  if (!library.module) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_JAVA_VM_DLL_LOCATED_AT, javaVmPath);
+  JavaVmLibrary library = LoadJavaVmLibrary(settings.javaVmPath);
+  if (!library.module) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_JAVA_VM_DLL_LOCATED_AT, settings.javaVmPath);
   if (!library.create)
-    ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, javaVmPath);
-  if (!jre13Mode) PreloadDebuggingTransport();
-  jint version = jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
+    ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, settings.javaVmPath);
+  if (!settings.jre13Mode) PreloadDebuggingTransport();
+  jint version = settings.jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
   if (CreateJavaVm(library, version, optionTexts, optionCount, &javaVm, &mainEnv) < 0)
     ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM);
 

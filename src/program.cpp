@@ -5,7 +5,7 @@
 #include "iobridge.h"
 #include "runner.h"
 
-volatile int32_t programReturned;
+std::atomic<int32_t> programReturned;
 
 namespace {
 
@@ -125,21 +125,22 @@ void InvokeInitialize() {
 }
 
 void InvokeMain() {
-  jclass program = mainEnv->FindClass(className);
+  jclass program = mainEnv->FindClass(settings.className);
   if (!program) {
     char description[kDescriptionSize];
     DescribePendingException(mainEnv, description, sizeof description);
     LogLine(kLogJavaStepFailed, StepMainClass, description);
-    SendDiagnostic("Unable to open \"%s\": %s", className, description);
+    SendDiagnostic("Unable to open \"%s\": %s", settings.className, description);
     char directory[1024];
     if (GetCurrentDirectoryA(sizeof directory, directory) == 0 || directory[0] != '/')
       wsprintfA(directory, "(unavailable: %s)", strerror(static_cast<int>(GetLastError())));
     SendDiagnostic("Current directory: \"%s\"", directory);
-    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, className);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, settings.className);
   }
-  jmethodID main = RequiredStaticMethod(mainEnv, program, className, "main", "([Ljava/lang/String;)V", StepMainMethod);
+  jmethodID main =
+      RequiredStaticMethod(mainEnv, program, settings.className, "main", "([Ljava/lang/String;)V", StepMainMethod);
   jobjectArray arguments =
-      NewStringArray(mainEnv, programArgs, StepArgumentArray, StepArgumentString, StepMainStringClass);
+      NewStringArray(mainEnv, settings.programArgs, StepArgumentArray, StepArgumentString, StepMainStringClass);
   mainEnv->CallStaticVoidMethod(program, main, arguments);
   if (mainEnv->ExceptionCheck()) CaptureProgramException(mainEnv);
 
@@ -153,11 +154,11 @@ void InvokeMain() {
 }
 
 void InvokeAppletRunner() {
-  jclass appletClass = RequiredClass(mainEnv, className, StepAppletClass);
+  jclass appletClass = RequiredClass(mainEnv, settings.className, StepAppletClass);
   jmethodID constructor = mainEnv->GetMethodID(appletClass, "<init>", "()V");
   if (!constructor) {
     LogJavaFailure(mainEnv, StepAppletConstructor);
-    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, className, "<init>");
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, settings.className, "<init>");
   }
   jobject applet = mainEnv->NewObject(appletClass, constructor);
   if (mainEnv->ExceptionCheck()) return CaptureProgramException(mainEnv);
@@ -166,10 +167,11 @@ void InvokeAppletRunner() {
   jmethodID runApplet = RequiredStaticMethod(
       mainEnv, setUp, kSetUpClass, "runApplet",
       "(Ljava/applet/Applet;II[Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", StepRunAppletMethod);
-  jobjectArray parameters = NewStringArray(mainEnv, appletParams, StepAppletParameterArray, StepAppletParameterString,
-                                              StepAppletStringClass);
-  jstring text1 = NewJavaString(mainEnv, appletText1);
-  jstring text2 = NewJavaString(mainEnv, appletText2);
-  mainEnv->CallStaticVoidMethod(setUp, runApplet, applet, appletNumber1, appletNumber2, parameters, text1, text2);
+  jobjectArray parameters = NewStringArray(mainEnv, settings.appletParams, StepAppletParameterArray,
+                                           StepAppletParameterString, StepAppletStringClass);
+  jstring text1 = NewJavaString(mainEnv, settings.appletText1);
+  jstring text2 = NewJavaString(mainEnv, settings.appletText2);
+  mainEnv->CallStaticVoidMethod(setUp, runApplet, applet, settings.appletNumber1, settings.appletNumber2, parameters,
+                                text1, text2);
   if (mainEnv->ExceptionCheck()) CaptureProgramException(mainEnv);
 }

@@ -6,9 +6,9 @@
 #include "iobridge.h"
 #include "runner.h"
 
-volatile int32_t finished;
-volatile int32_t consoleVisible;
-volatile int32_t captureException;
+std::atomic<int32_t> finished;
+std::atomic<int32_t> consoleVisible;
+std::atomic<int32_t> captureException;
 TextBuffer exceptionText;
 
 namespace {
@@ -27,15 +27,13 @@ void CloseRedirectionFiles() {
 // Each flag is cleared before its record goes out, so that a failed send, which ends the run
 // through here again, does not send it twice.
 bool SendPendingException() {
-  if (!captureException) return false;
-  captureException = 0;
+  if (!captureException.exchange(0)) return false;
   SendExceptionText();
   return true;
 }
 
 bool SendPendingPrintJob() {
-  if (!printJob) return false;
-  printJob = 0;
+  if (!printJob.exchange(0)) return false;
   SendPrintJob(0, printText.text, static_cast<uint32_t>(printText.length));
   FreeTextBuffer(&printText);
   return true;

@@ -3,7 +3,7 @@
 #include "iobridge.h"
 #include "runner.h"
 
-volatile int32_t paused;
+std::atomic<int32_t> paused;
 
 namespace {
 
@@ -39,14 +39,14 @@ void RunWorker(LPTHREAD_START_ROUTINE worker) {
 
 void Pause() {
   if (paused || finished) return;
-  if (jre13Mode) RunWorker(PauseWorker);
+  if (settings.jre13Mode) RunWorker(PauseWorker);
   paused = 1;
   SetConsoleStatus(StatusPaused);
 }
 
 void Resume() {
   if (!paused || finished) return;
-  if (jre13Mode) RunWorker(ResumeWorker);
+  if (settings.jre13Mode) RunWorker(ResumeWorker);
   paused = 0;
   SetConsoleStatus(waitingForConsoleLine ? StatusWaitingForInput : StatusRunning);
 }
@@ -57,11 +57,11 @@ HANDLE OpenIdeEvent(const char* name) { return OpenEventA(EVENT_ALL_ACCESS, FALS
 
 DWORD WINAPI SignalThread(LPVOID) {
   HANDLE handles[4] = {OpenIdeEvent(ide::kSaysPause), OpenIdeEvent(ide::kSaysResume),
-                       OpenIdeEvent(ide::kSaysTerminate), ideWaitHandle};
+                       OpenIdeEvent(ide::kSaysTerminate), settings.ideWaitHandle};
   // Without the IDE's events the run goes on without its control.
   if (!handles[0] || !handles[1] || !handles[2]) return 0;
   // Without a wait handle of the IDE's, only the three events are watched.
-  DWORD count = ideWaitHandle ? 4 : 3;
+  DWORD count = settings.ideWaitHandle ? 4 : 3;
   for (;;) {
     DWORD which = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
     switch (which) {

@@ -3,8 +3,6 @@
 
 #include "runner.h"
 
-char runnerDirectory[1024];
-char* savedCommandLine;
 char environmentName[] = "\"Vorel\"";
 
 void FindRunnerDirectory() {
@@ -13,5 +11,5 @@ void FindRunnerDirectory() {
   char* slash = strrchr(path, '/');
   if (!slash) ReportFatalError(IDS_ILLEGAL_APPLICATION_PATH_NAME, path);
   slash[1] = '\0';
-  strcpy(runnerDirectory, path);
+  strcpy(settings.runnerDirectory, path);
 }

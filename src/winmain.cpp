@@ -22,9 +22,9 @@ void LogCurrentDirectory() {
 }
 
 void CheckRequiredOptions() {
-  if (!javaVmPath) ReportFatalError(IDS_THE_JAVA_PATH_TO_JAVA_VM_DLL_OPTION_WAS_NOT_SUPPLIED);
-  if (!classPath) ReportFatalError(IDS_THE_CP_CLASSPATH_OPTION_WAS_NOT_SUPPLIED);
-  if (!className) ReportFatalError(IDS_THE_CLASS_NAME_OF_CLASS_FILE_OPTION_WAS_NOT_SUPPLIED);
+  if (!settings.javaVmPath) ReportFatalError(IDS_THE_JAVA_PATH_TO_JAVA_VM_DLL_OPTION_WAS_NOT_SUPPLIED);
+  if (!settings.classPath) ReportFatalError(IDS_THE_CP_CLASSPATH_OPTION_WAS_NOT_SUPPLIED);
+  if (!settings.className) ReportFatalError(IDS_THE_CLASS_NAME_OF_CLASS_FILE_OPTION_WAS_NOT_SUPPLIED);
 }
 
 // Called by the bridge when the program ends the VM with System.exit: the run ends in order, as
@@ -39,19 +39,19 @@ void ProgramCalledExit() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   runnerInstance = instance;
   size_t length = strlen(commandLine);
-  savedCommandLine = static_cast<char*>(malloc(length + 1));
-  if (!savedCommandLine) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, commandLine);
-  memcpy(savedCommandLine, commandLine, length + 1);
+  settings.savedCommandLine = static_cast<char*>(malloc(length + 1));
+  if (!settings.savedCommandLine) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, commandLine);
+  memcpy(settings.savedCommandLine, commandLine, length + 1);
 
   ParseCommandLine(commandLine);
-  SendDiagnostic("%s", savedCommandLine);
+  SendDiagnostic("%s", settings.savedCommandLine);
   LogLine(kLogStarted);
   LogCurrentDirectory();
   CheckRequiredOptions();
-  if (startInDebugger) DebugBreak();
+  if (settings.startInDebugger) DebugBreak();
   FindRunnerDirectory();
   LoadBridgeLibrary();
-  bridge.setLogging(loggingEnabled, logFile);
+  bridge.setLogging(loggingEnabled, settings.logFile);
   bridge.setExitHandler(ProgramCalledExit);
   LogLine(kLogBridgeLoaded);
   StartServiceThread(IoBridgeThread);
@@ -63,7 +63,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   LogLine(kLogVmStarted);
   InvokeInitialize();
   LogLine(kLogSetUpInvoked);
-  if (appletMode) {
+  if (settings.appletMode) {
     LogLine(kLogInvokingAppletRunner);
     InvokeAppletRunner();
   } else {
