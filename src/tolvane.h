@@ -21,14 +21,14 @@ struct ConsoleProperties {
   int32_t caretWidth;
 };
 
-// ---- The run's settings: what the command line and start-up settle. Written only by the main
-// thread before it starts any other thread, read-only from then on.
 struct TextList {  // ends with a null entry after the last text
   char** texts;
   int32_t count;
   int32_t capacity;
 };
 
+// ---- The run's settings: what the command line and start-up settle. Written only by the main
+// thread before it starts any other thread, read-only from then on.
 struct RunnerSettings {
   char* savedCommandLine;       // the command line exactly as received
   char runnerDirectory[1024];   // the runner's executable's directory, with its final separator
