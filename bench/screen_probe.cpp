@@ -65,8 +65,10 @@ Window FindWindow(Display* display, Window from, const std::string& title) {
   Window found = 0;
   if (!XQueryTree(display, from, &root, &parent, &children, &count)) return 0;
   for (unsigned i = 0; i < count && !found; ++i) {
-    if (TitleOf(display, children[i]).find(title) != std::string::npos) found = children[i];
-    else found = FindWindow(display, children[i], title);
+    if (TitleOf(display, children[i]).find(title) != std::string::npos)
+      found = children[i];
+    else
+      found = FindWindow(display, children[i], title);
   }
   if (children) XFree(children);
   return found;
@@ -115,8 +117,8 @@ bool Load(const std::string& path, int* left, Image* image) {
   image->width = header[1];
   image->height = header[2];
   image->pixels.resize(static_cast<size_t>(image->width) * image->height);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(image->pixels.data()),
-                                   static_cast<std::streamsize>(image->pixels.size() * 4)));
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(image->pixels.data()), static_cast<std::streamsize>(image->pixels.size() * 4)));
 }
 
 int Snap(Display* display, Window window, const std::string& path) {
@@ -164,8 +166,8 @@ bool Shows(const Image& strip, const Image& piece) {
   for (int top = 0; top + piece.height <= strip.height; ++top) {
     bool same = true;
     for (int y = 0; y < piece.height && same; ++y)
-      same = memcmp(&strip.pixels[static_cast<size_t>(top + y) * strip.width], &piece.pixels[static_cast<size_t>(y) * piece.width],
-                    static_cast<size_t>(piece.width) * 4) == 0;
+      same = memcmp(&strip.pixels[static_cast<size_t>(top + y) * strip.width],
+                    &piece.pixels[static_cast<size_t>(y) * piece.width], static_cast<size_t>(piece.width) * 4) == 0;
     if (same) return true;
   }
   return false;
@@ -190,7 +192,8 @@ int Find(Display* display, Window window, const std::string& templatePath, doubl
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    fprintf(stderr, "usage: screen_probe DISPLAY TITLE snap FILE | learn WITH WITHOUT TEMPLATE | find TEMPLATE LIMIT_MS\n");
+    fprintf(stderr,
+            "usage: screen_probe DISPLAY TITLE snap FILE | learn WITH WITHOUT TEMPLATE | find TEMPLATE LIMIT_MS\n");
     return 2;
   }
   const std::string mode = argv[3];

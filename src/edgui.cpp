@@ -21,7 +21,8 @@ void ReadVersion(OSVERSIONINFOA* version) {
 
 // Windows 95 and Windows NT before 4.0 announce the wheel through a registered message.
 bool IsOldWheelSystem(const OSVERSIONINFOA& version) {
-  if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) return version.dwMajorVersion == 4 && version.dwMinorVersion == 0;
+  if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+    return version.dwMajorVersion == 4 && version.dwMinorVersion == 0;
   return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion < 4;
 }
 
@@ -117,8 +118,8 @@ int32_t AskSaveFileName(HWND owner, char* path) {
   dialog.lpstrFile = path;
   dialog.nMaxFile = 1024;
   dialog.lpstrTitle = "Save File";
-  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_PATHMUSTEXIST | OFN_EXPLORER |
-                 OFN_ENABLESIZING;
+  dialog.Flags =
+      OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING;
   dialog.lCustData = 1;
   dialog.lpfnHook = SaveDialogHook;
   if (GetSaveFileNameA(&dialog)) {
@@ -126,7 +127,9 @@ int32_t AskSaveFileName(HWND owner, char* path) {
     return 1;
   }
   DWORD error = CommDlgExtendedError();
-  if (error != 0) ShowCentredMessage(owner, MB_ICONEXCLAMATION, 3004, 4006, static_cast<int32_t>(error));
+  if (error != 0)
+    ShowCentredMessage(owner, MB_ICONEXCLAMATION, IDS_WINDOWS_FILE_DIALOG_ERROR,
+                       IDS_AN_ERROR_OCCURRED_IN_THE_WINDOWS_FILE_DIALOG, static_cast<int32_t>(error));
   saveFilterIndex = static_cast<int32_t>(dialog.nFilterIndex);
   return 0;
 }
@@ -150,7 +153,7 @@ RECT QueryWorkArea() {
 
 int32_t LoadResourceString(int id, char* buffer, int32_t size) {
   int length = LoadStringA(runnerInstance, static_cast<UINT>(id), buffer, size);
-  if (length == 0) ReportFatalError(2101);
+  if (length == 0) ReportFatalError(IDS_LOAD_STRING_FAILED);
   return length;
 }
 
@@ -165,12 +168,12 @@ int ShowCentredMessage(HWND owner, UINT style, int titleId, int textId, ...) {
   va_list inserts;
   va_start(inserts, textId);
   char* formatted = nullptr;
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, text, 0,
-                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&formatted), 0,
-                                &inserts);
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, text, 0,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&formatted), 0, &inserts);
   va_end(inserts);
   if (length == 0) {
-    ReportFatalError(2102, text);
+    ReportFatalError(IDS_FORMAT_MESSAGE_FAILED, text);
     return 0;
   }
   HWND frame = FindOwnerWindow(owner);

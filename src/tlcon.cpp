@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "edgui.h"
-#include "runner.h"
 #include "tltop.h"
 
 HWND consoleWindow;
@@ -48,7 +47,7 @@ struct FrameCreation {
 };
 
 void RegisterClass(const WNDCLASSEXA& description) {
-  if (!RegisterClassExA(&description)) ReportFatalError(2002);
+  if (!RegisterClassExA(&description)) ReportFatalError(IDS_REGISTER_CLASS_EX_FAILED);
 }
 
 WNDCLASSEXA ClassDescription(int nameId, char* name, UINT style, WNDPROC procedure, int windowBytes, LPCSTR cursor,
@@ -70,10 +69,10 @@ void RegisterConsoleClasses() {
   RegisterButtonBarClass();
   InitWindowUtilities();
   frameBrush = CreateSolidBrush(RGB(0, 0, 0));
-  if (!frameBrush) ReportFatalError(2001);
+  if (!frameBrush) ReportFatalError(IDS_CREATE_BRUSH_FAILED);
   wheelDeltaPerLine = GetWheelDeltaPerLine();
   wheelMessage = GetWheelMessage();
-  LoadResourceString(6001, frameClassName, sizeof frameClassName);
+  LoadResourceString(IDS_VOREL_CONSOLE_WINDOW, frameClassName, sizeof frameClassName);
   InitializeCriticalSection(&lineRequestLock);
   InitializeCriticalSection(&inputLock);
   lineFinishedEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -83,23 +82,23 @@ void RegisterConsoleClasses() {
   HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   char textClassName[256];
   char raisedClassName[256];
-  WNDCLASSEXA frame = ClassDescription(6001, frameClassName, CS_VREDRAW | CS_HREDRAW | CS_OWNDC,
+  WNDCLASSEXA frame = ClassDescription(IDS_VOREL_CONSOLE_WINDOW, frameClassName, CS_VREDRAW | CS_HREDRAW | CS_OWNDC,
                                        ConsoleFrameWindowProc, windowBytes, IDC_ARROW, white);
   frame.hIcon = LoadIconA(runnerInstance, MAKEINTRESOURCEA(1));
   frame.hIconSm = LoadIconA(runnerInstance, MAKEINTRESOURCEA(12));
   RegisterClass(frame);
-  RegisterClass(ClassDescription(6002, textClassName, CS_VREDRAW | CS_HREDRAW, TextWindowProc, windowBytes, IDC_IBEAM,
-                                 white));
-  RegisterClass(ClassDescription(6004, raisedClassName, CS_VREDRAW | CS_HREDRAW, RaisedFrameWindowProc, 0, IDC_ARROW,
-                                 GetSysColorBrush(COLOR_BTNFACE)));
+  RegisterClass(ClassDescription(IDS_VOREL_CONSOLE_TEXT_WINDOW, textClassName, CS_VREDRAW | CS_HREDRAW, TextWindowProc,
+                                 windowBytes, IDC_IBEAM, white));
+  RegisterClass(ClassDescription(IDS_VOREL_CONSOLE_RAISED_FRAME_WINDOW, raisedClassName, CS_VREDRAW | CS_HREDRAW,
+                                 RaisedFrameWindowProc, 0, IDC_ARROW, GetSysColorBrush(COLOR_BTNFACE)));
 }
 
 HWND CreateConsoleWindow(const char* programName) {
   FrameCreation creation{programName};
-  HWND frame = CreateWindowExA(0, frameClassName, "Standard Input/Output", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                               runnerInstance, &creation);
-  if (!frame) ReportFatalError(2009, static_cast<int32_t>(GetLastError()));
+  HWND frame =
+      CreateWindowExA(0, frameClassName, "Standard Input/Output", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, runnerInstance, &creation);
+  if (!frame) ReportFatalError(IDS_CREATE_WINDOW_FAILED, static_cast<int32_t>(GetLastError()));
   char title[1024];
   BuildConsoleTitle(title, programName, StatusRunning);
   SetWindowTextA(frame, title);
@@ -109,7 +108,7 @@ HWND CreateConsoleWindow(const char* programName) {
 
 DWORD WINAPI ConsoleGuiThread(LPVOID) {
   HACCEL accelerators = LoadAcceleratorsA(runnerInstance, MAKEINTRESOURCEA(500));
-  consoleWindow = CreateConsoleWindow(className ? className : "");
+  consoleWindow = CreateConsoleWindow(settings.className ? settings.className : "");
   SetEvent(startupEvent);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -135,7 +134,7 @@ void CreateConsole() {
   RegisterConsoleClasses();
   startupEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE thread = CreateThread(nullptr, 0, ConsoleGuiThread, nullptr, 0, nullptr);
-  if (!thread) ReportFatalError(1018);
+  if (!thread) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
   CloseHandle(thread);
   WaitForSingleObject(startupEvent, INFINITE);
   CloseHandle(startupEvent);
@@ -153,10 +152,10 @@ LRESULT BuildConsoleFrame(HWND frame, const CREATESTRUCTA* create) {
   state->buttonBar = CreateButtonBar(frame);
   if (!state->buttonBar) return -1;
   char textClassName[256];
-  LoadResourceString(6002, textClassName, sizeof textClassName);
-  state->textWindow = CreateWindowExA(0, textClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 0,
-                                      0, frame, nullptr, reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(frame, GWLP_HINSTANCE)),
-                                      nullptr);
+  LoadResourceString(IDS_VOREL_CONSOLE_TEXT_WINDOW, textClassName, sizeof textClassName);
+  state->textWindow =
+      CreateWindowExA(0, textClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0, frame, nullptr,
+                      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(frame, GWLP_HINSTANCE)), nullptr);
   if (!state->textWindow) return -1;
   state->lines = CreateLineDatabase();
   if (!state->lines) return -1;
@@ -191,7 +190,7 @@ void EnsureConsoleFonts(HWND frame) {
 int32_t SetupConsoleFont(HWND textWindow) {
   if (consoleFont) DeleteObject(consoleFont);
   consoleFont = MakePointFont(textWindow, nullptr, consoleSettings.fontName, consoleSettings.fontSize, 0, 0);
-  if (!consoleFont) ReportFatalError(2008);
+  if (!consoleFont) ReportFatalError(IDS_CREATE_FONT_FAILED);
   HDC dc = GetDC(textWindow);
   SelectObject(dc, consoleFont);
   TEXTMETRICA metrics;
@@ -226,16 +225,16 @@ ConsoleState* ConsoleStateFromWindow(HWND window) {
     window = GetParent(window);
     tag = GetWindowLongA(window, kWordTypeTag);
   }
-  if (tag != kFrameTag) ReportFatalError(2004, static_cast<int32_t>(tag));
+  if (tag != kFrameTag) ReportFatalError(IDS_WRONG_WINDOW_TYPE_FOR_CALL, static_cast<int32_t>(tag));
   auto* state = reinterpret_cast<ConsoleState*>(GetWindowLongPtrA(window, kWordState));
-  if (!state) ReportFatalError(2005, static_cast<int32_t>(GetLastError()));
+  if (!state) ReportFatalError(IDS_GET_WINDOW_LONG_FAILED, static_cast<int32_t>(GetLastError()));
   return state;
 }
 
 HWND ConsoleFrameFromWindow(HWND window) {
   HWND frame = FindOwnerWindow(window);
   LONG tag = GetWindowLongA(frame, kWordTypeTag);
-  if (tag != kFrameTag) ReportFatalError(2004, static_cast<int32_t>(tag));
+  if (tag != kFrameTag) ReportFatalError(IDS_WRONG_WINDOW_TYPE_FOR_CALL, static_cast<int32_t>(tag));
   return frame;
 }
 
@@ -255,5 +254,5 @@ LRESULT CALLBACK RaisedFrameWindowProc(HWND window, UINT message, WPARAM wParam,
 // message 2009 and the code for an unsupported operation.
 void RequestInputLine(HWND, char* buffer) {
   buffer[0] = '\0';
-  ReportFatalError(2009, static_cast<int32_t>(ERROR_NOT_SUPPORTED));
+  ReportFatalError(IDS_CREATE_WINDOW_FAILED, static_cast<int32_t>(ERROR_NOT_SUPPORTED));
 }

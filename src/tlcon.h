@@ -16,7 +16,7 @@ constexpr UINT WM_CON_TAKE_INPUT = 1029;  // sent
 
 // Kinds of text in WM_CON_APPEND's second parameter.
 constexpr int kAppendEcho = 1;
-constexpr int kAppendMarkedEcho = 2;      // records where the text begins in echoMark
+constexpr int kAppendMarkedEcho = 2;     // records where the text begins in echoMark
 constexpr int kAppendProgramOutput = 3;  // a heap copy the console frees; records outputMark
 
 // Window words of the frame and the text window: a type tag, the creation-done flag and (the

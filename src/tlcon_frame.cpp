@@ -21,7 +21,7 @@ LRESULT Close(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT Command(HWND frame, WPARAM wParam) {
   const int32_t command = LOWORD(wParam);
-  if (!ExecuteConsoleCommand(frame, command)) ReportFatalError(2003, command);
+  if (!ExecuteConsoleCommand(frame, command)) ReportFatalError(IDS_THIS_COMMAND_IS_NOT_PROCESSED_ANYWHERE, command);
   return 0;
 }
 
@@ -84,8 +84,10 @@ int32_t ExecuteConsoleCommand(HWND frame, int32_t command) {
   switch (command) {
     case CommandPauseResume:
       // The IDE answers with its pause or resume request; the title follows its status notice.
-      if (ConsoleStateFromWindow(frame)->status == StatusPaused) NotifyProgramResumed();
-      else NotifyProgramPaused();
+      if (ConsoleStateFromWindow(frame)->status == StatusPaused)
+        NotifyProgramResumed();
+      else
+        NotifyProgramPaused();
       return 1;
     case CommandCloseAsking:
       SendMessageA(frame, WM_CLOSE, 0, 0);
@@ -111,7 +113,9 @@ int32_t ExecuteConsoleCommand(HWND frame, int32_t command) {
 int32_t ConfirmClose(HWND frame) {
   ConsoleState* state = ConsoleStateFromWindow(frame);
   if (state->status == StatusPaused || state->status == StatusFinished) return 1;
-  int answer = ShowCentredMessage(frame, MB_YESNO | MB_ICONEXCLAMATION, 3001, 4001, state->programName);
+  int answer =
+      ShowCentredMessage(frame, MB_YESNO | MB_ICONEXCLAMATION, IDS_HALT_PROGRAM,
+                         IDS_CLOSING_THE_STANDARD_INPUT_OUTPUT_WINDOW_WILL_HALT_THE_PROGRAM, state->programName);
   return answer == IDNO ? 0 : 1;
 }
 

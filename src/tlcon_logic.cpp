@@ -14,11 +14,16 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) { return value < low ? l
 
 const char* StatusSuffix(int32_t status) {
   switch (status) {
-    case StatusRunning: return " - Running";
-    case StatusPaused: return " - Paused ";
-    case StatusWaitingForInput: return " - Waiting for Input ";
-    case StatusFinished: return " - Finished ";
-    default: return " - Unknown State ";
+    case StatusRunning:
+      return " - Running";
+    case StatusPaused:
+      return " - Paused ";
+    case StatusWaitingForInput:
+      return " - Waiting for Input ";
+    case StatusFinished:
+      return " - Finished ";
+    default:
+      return " - Unknown State ";
   }
 }
 
@@ -34,15 +39,30 @@ int32_t PageStep(int32_t visible) { return visible - 2 > 1 ? visible - 2 : 1; }
 int32_t ScrolledPosition(int32_t code, int32_t position, int32_t thumbPosition, int32_t page, int32_t greatest) {
   int32_t next;
   switch (code) {
-    case SB_LINEUP: next = position - 1; break;
-    case SB_LINEDOWN: next = position + 1; break;
-    case SB_PAGEUP: next = position - page; break;
-    case SB_PAGEDOWN: next = position + page; break;
+    case SB_LINEUP:
+      next = position - 1;
+      break;
+    case SB_LINEDOWN:
+      next = position + 1;
+      break;
+    case SB_PAGEUP:
+      next = position - page;
+      break;
+    case SB_PAGEDOWN:
+      next = position + page;
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: next = thumbPosition; break;
-    case SB_TOP: next = 0; break;
-    case SB_BOTTOM: next = greatest; break;
-    default: return -1;
+    case SB_THUMBTRACK:
+      next = thumbPosition;
+      break;
+    case SB_TOP:
+      next = 0;
+      break;
+    case SB_BOTTOM:
+      next = greatest;
+      break;
+    default:
+      return -1;
   }
   return Clamp(next, 0, greatest);
 }
@@ -52,9 +72,12 @@ ViewOrigin ViewOriginFor(int32_t line, int32_t column, int32_t topLine, int32_t 
   ViewOrigin origin{topLine, leftColumn};
   const int32_t lastRow = topLine + visibleRows - 1;
   if (line < topLine || line > lastRow) {
-    if (line < topLine && topLine - line <= 3) origin.topLine = line;
-    else if (line > lastRow && line - lastRow <= 3) origin.topLine = line + 1 - visibleRows;
-    else origin.topLine = line - visibleRows / 3;
+    if (line < topLine && topLine - line <= 3)
+      origin.topLine = line;
+    else if (line > lastRow && line - lastRow <= 3)
+      origin.topLine = line + 1 - visibleRows;
+    else
+      origin.topLine = line - visibleRows / 3;
   }
   if (column < leftColumn || column > leftColumn + visibleColumns - 1)
     origin.leftColumn = column < visibleColumns ? 0 : column - visibleColumns / 2;

@@ -50,14 +50,16 @@ void DrawLine(HDC dc, const ConsoleState* state, const Selection& selection, int
   int32_t x = row.left;
   for (int32_t column = state->leftColumn; column < length && column < lastVisible;) {
     const bool selected = active && selStart != kNoColumn && selStart <= column && column < selEnd;
-    int32_t end = selected ? Min(selEnd, length) : (active && selStart != kNoColumn && column < selStart ? selStart : length);
+    int32_t end =
+        selected ? Min(selEnd, length) : (active && selStart != kNoColumn && column < selStart ? selStart : length);
     end = Min(end, lastVisible);
     RECT cells{x, row.top, x + (end - column) * charWidth, row.bottom};
     if (selected) {
       SetTextColor(dc, RGB(255, 255, 255));
       SetBkColor(dc, selectionColour);
     }
-    ExtTextOutA(dc, x, row.top, ETO_OPAQUE | ETO_CLIPPED, &cells, text + column, static_cast<UINT>(end - column), nullptr);
+    ExtTextOutA(dc, x, row.top, ETO_OPAQUE | ETO_CLIPPED, &cells, text + column, static_cast<UINT>(end - column),
+                nullptr);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(255, 255, 255));
     x = cells.right;
@@ -135,8 +137,10 @@ void DrawText(HWND window, HDC dc, int32_t firstLine, int32_t lastLine) {
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(255, 255, 255));
   }
-  if (all) FillWith(dc, area.left, Max(row.top, area.top), area.right, area.bottom, white);
-  else if (clearEndRow && row.top >= area.top) FillWith(dc, area.left, row.top, area.right, Min(row.bottom, area.bottom), white);
+  if (all)
+    FillWith(dc, area.left, Max(row.top, area.top), area.right, area.bottom, white);
+  else if (clearEndRow && row.top >= area.top)
+    FillWith(dc, area.left, row.top, area.right, Min(row.bottom, area.bottom), white);
   FillWith(dc, 0, 0, area.right, 2, white);
   FillWith(dc, 0, 0, 2, area.bottom, white);
   ShowCaret(window);
@@ -322,18 +326,20 @@ void ScrollIntoView(HWND window, int32_t repaint, int32_t useEnd) {
   ConsoleState* state = ConsoleStateFromWindow(window);
   window = state->textWindow;
   int32_t line, column;
-  if (useEnd) GetEndLineColumn(state->lines, &line, &column);
-  else GetCaretLineColumn(state->lines, &line, &column);
+  if (useEnd)
+    GetEndLineColumn(state->lines, &line, &column);
+  else
+    GetCaretLineColumn(state->lines, &line, &column);
   const bool inside = line >= state->topLine && line <= state->topLine + state->visibleRows - 1 &&
                       column >= state->leftColumn && column <= state->leftColumn + state->visibleColumns - 1;
   if (inside) {
     if (repaint) PaintText(window, 0, kAllLines, kAllLines);
     return;
   }
-  ViewOrigin origin = ViewOriginFor(line, column, state->topLine, state->leftColumn, state->visibleRows,
-                                    state->visibleColumns,
-                                    GreatestScrollPosition(state->lines->lineCount, state->visibleRows),
-                                    GreatestScrollPosition(state->lines->longestLength, state->visibleColumns));
+  ViewOrigin origin =
+      ViewOriginFor(line, column, state->topLine, state->leftColumn, state->visibleRows, state->visibleColumns,
+                    GreatestScrollPosition(state->lines->lineCount, state->visibleRows),
+                    GreatestScrollPosition(state->lines->longestLength, state->visibleColumns));
   if (!repaint && origin.topLine == state->topLine && origin.leftColumn == state->leftColumn) return;
   state->topLine = origin.topLine;
   state->leftColumn = origin.leftColumn;
@@ -345,7 +351,8 @@ void ScrollIntoView(HWND window, int32_t repaint, int32_t useEnd) {
 void LayoutTextArea(HWND window) {
   ConsoleState* state = ConsoleStateFromWindow(window);
   RECT client;
-  if (!GetClientRect(window, &client) || (client.left == 0 && client.top == 0 && client.right == 0 && client.bottom == 0))
+  if (!GetClientRect(window, &client) ||
+      (client.left == 0 && client.top == 0 && client.right == 0 && client.bottom == 0))
     return;
   state->textRect = RECT{client.left + 2, client.top + 2, client.right, client.bottom};
   // Before the console font exists the cells are taken as one pixel.

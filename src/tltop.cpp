@@ -19,8 +19,9 @@ struct ButtonDefinition {
   int command;
 };
 const ButtonDefinition kButtons[kSlots] = {
-    {5001, 101}, {5002, 109}, {5003, 103}, {5004, 104}, {5005, 105}, {5006, 106},
-    {5021, 101}, {5022, 109}, {5023, 103}, {5024, 104}, {5025, 105}, {5026, 106},
+    {IDS_PAUSE_5001, 101}, {IDS_CLOSE_5002, 109}, {IDS_PRINT_5003, 103}, {IDS_SAVE_5004, 104},
+    {IDS_COPY_5005, 105},  {IDS_PASTE_5006, 106}, {IDS_PAUSE_5021, 101}, {IDS_CLOSE_5022, 109},
+    {IDS_PRINT_5023, 103}, {IDS_SAVE_5024, 104},  {IDS_COPY_5025, 105},  {IDS_PASTE_5026, 106},
 };
 
 HBRUSH barBrush;
@@ -38,10 +39,10 @@ int32_t wideThreshold;
 
 void CreateButtonBarFont(HWND bar) {
   char face[256];
-  LoadResourceString(7001, face, sizeof face);
+  LoadResourceString(IDS_MS_SHELL_DLG, face, sizeof face);
   if (barFont) DeleteObject(barFont);
   barFont = MakePointFont(bar, nullptr, face, barFontSize, 0, 0);
-  if (!barFont) ReportFatalError(2008);
+  if (!barFont) ReportFatalError(IDS_CREATE_FONT_FAILED);
   HDC dc = GetDC(bar);
   SelectObject(dc, barFont);
   TEXTMETRICA metrics;
@@ -99,7 +100,7 @@ LRESULT CreateBar(HWND bar) {
   ApplyButtonBarFont(bar);
 
   char className[256];
-  LoadResourceString(6004, className, sizeof className);
+  LoadResourceString(IDS_VOREL_CONSOLE_RAISED_FRAME_WINDOW, className, sizeof className);
   items[kRaisedFrameSlot] = CreateChild(bar, className, "", WS_CHILD | WS_DISABLED, 0);
   for (int slot = 0; slot < kSlots; ++slot) {
     char label[256];
@@ -164,9 +165,9 @@ void SetPauseLabels(HWND bar, int narrowId, int wideId) {
 
 ATOM RegisterButtonBarClass() {
   barBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-  if (!barBrush) ReportFatalError(2001);
+  if (!barBrush) ReportFatalError(IDS_CREATE_BRUSH_FAILED);
   char className[256];
-  LoadResourceString(6003, className, sizeof className);
+  LoadResourceString(IDS_VOREL_CONSOLE_BUTTON_BAR, className, sizeof className);
   WNDCLASSEXA description{};
   description.cbSize = sizeof description;
   description.style = CS_HREDRAW | CS_VREDRAW;
@@ -178,7 +179,7 @@ ATOM RegisterButtonBarClass() {
   description.hbrBackground = barBrush;
   description.lpszClassName = className;
   ATOM atom = RegisterClassExA(&description);
-  if (!atom) ReportFatalError(2002);
+  if (!atom) ReportFatalError(IDS_REGISTER_CLASS_EX_FAILED);
   return atom;
 }
 
@@ -199,7 +200,7 @@ void ApplyButtonBarFont(HWND bar) {
 
 HWND CreateButtonBar(HWND frame) {
   char className[256];
-  LoadResourceString(6003, className, sizeof className);
+  LoadResourceString(IDS_VOREL_CONSOLE_BUTTON_BAR, className, sizeof className);
   return CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, frame, nullptr,
                          reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(frame, GWLP_HINSTANCE)), nullptr);
 }
@@ -213,15 +214,15 @@ void DisablePauseButtons(HWND bar) {
   for (int slot : kPauseSlots) EnableWindow(items[slot], FALSE);
 }
 
-void ShowResumeLabels(HWND bar) { SetPauseLabels(bar, 5007, 5027); }
+void ShowResumeLabels(HWND bar) { SetPauseLabels(bar, IDS_RESUME_5007, IDS_RESUME_5027); }
 
-void ShowPauseLabels(HWND bar) { SetPauseLabels(bar, 5001, 5021); }
+void ShowPauseLabels(HWND bar) { SetPauseLabels(bar, IDS_PAUSE_5001, IDS_PAUSE_5021); }
 
 HWND* GetButtonBarItems(HWND window) {
   LONG tag = GetWindowLongA(window, 0);
-  if (tag != kButtonBarTag) ReportFatalError(2004, static_cast<int32_t>(tag));
+  if (tag != kButtonBarTag) ReportFatalError(IDS_WRONG_WINDOW_TYPE_FOR_CALL, static_cast<int32_t>(tag));
   HWND* items = reinterpret_cast<HWND*>(GetWindowLongPtrA(window, 8));
-  if (!items) ReportFatalError(2005, static_cast<int32_t>(GetLastError()));
+  if (!items) ReportFatalError(IDS_GET_WINDOW_LONG_FAILED, static_cast<int32_t>(GetLastError()));
   return items;
 }
 

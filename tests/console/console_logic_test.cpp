@@ -37,14 +37,14 @@ TEST(ScrollIntoView, PlacesTheTargetByItsDistance) {
   struct Case {
     int line, column, expectedTop, expectedLeft;
   } cases[] = {
-      {48, 0, 48, 0},   // two above the first row: becomes the first row
-      {61, 0, 52, 0},   // two below the last row (59): becomes the last row
-      {80, 0, 77, 0},   // far below: a third of the way down (10 / 3 = 3)
-      {30, 0, 27, 0},   // far above, likewise
-      {52, 5, 50, 0},   // inside: nothing moves
+      {48, 0, 48, 0},      // two above the first row: becomes the first row
+      {61, 0, 52, 0},      // two below the last row (59): becomes the last row
+      {80, 0, 77, 0},      // far below: a third of the way down (10 / 3 = 3)
+      {30, 0, 27, 0},      // far above, likewise
+      {52, 5, 50, 0},      // inside: nothing moves
       {52, 150, 50, 110},  // right of the view: the column goes to the middle
-      {2, 0, 0, 0},     // clamped at the top
-      {99, 0, 92, 0},   // clamped at the greatest top line
+      {2, 0, 0, 0},        // clamped at the top
+      {99, 0, 92, 0},      // clamped at the greatest top line
   };
   for (const Case& c : cases) {
     ViewOrigin origin = ViewOriginFor(c.line, c.column, 50, 0, 10, 80, GreatestScrollPosition(100, 10), 500);

@@ -1,6 +1,7 @@
 // The console window of real runs: the IDE host, the runner and real Java programs on a private
 // Xvfb server with a real EWMH window manager (openbox). The user's side acts through XTEST and
 // the window manager's own requests; titles, activation and size hints are read from the server.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "process.h"
 #include "window_test_support.h"
@@ -183,7 +182,8 @@ class ConsoleRun : public ::testing::Test {
 
   std::unique_ptr<RunningProcess> Start(const std::vector<std::string>& program, std::vector<std::string> options = {},
                                         const std::string& display = "") {
-    std::vector<std::string> command = {BinaryDirectory() + "/vorel", "--trace", "run", "--classpath", classes_.string()};
+    std::vector<std::string> command = {BinaryDirectory() + "/vorel", "--trace", "run", "--classpath",
+                                        classes_.string()};
     command.insert(command.end(), options.begin(), options.end());
     command.insert(command.end(), program.begin(), program.end());
     ProcessOptions processOptions;
@@ -252,7 +252,8 @@ TEST_F(ConsoleRun, HelloOpensTheConsoleAtTheTopRightAndStaysUntilClosed) {
   EXPECT_EQ(place.top, work[1]);
   // The window stays after the program finished, until the user closes it.
   usleep(500000);
-  EXPECT_NE(screen().FindTitled([](const std::string& t) { return t == std::string("Hello - Finished ") + kTail; }), 0u);
+  EXPECT_NE(screen().FindTitled([](const std::string& t) { return t == std::string("Hello - Finished ") + kTail; }),
+            0u);
   screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
   auto result = host->Finish(30s);
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -276,7 +277,8 @@ TEST_F(ConsoleRun, TheCloseBoxAsksWhileTheProgramRuns) {
   Window box = askToClose();
   ASSERT_NE(box, 0u);
   screen().Tap(XK_n);
-  EXPECT_TRUE(WaitFor([&] { return !screen().FindTitled([](const std::string& t) { return t == "Halt Program"; }); }, 10s));
+  EXPECT_TRUE(
+      WaitFor([&] { return !screen().FindTitled([](const std::string& t) { return t == "Halt Program"; }); }, 10s));
   usleep(300000);
   EXPECT_FALSE(Traced(host->ErrorSoFar(), "event: VorelNotifyJavaProgramHalted"));
   EXPECT_NE(WaitForConsole("Ticker", "Running"), 0u);  // everything as it was
@@ -369,10 +371,12 @@ TEST_F(ConsoleRun, TooManyRowsGiveTheWorkAreasHeight) {
   ASSERT_GE(work.size(), 4u);
   // The window manager keeps the whole frame, its title bar included, on the screen.
   RECT place{};
-  WaitFor([&] {
-    place = screen().Place(FrameOf(console));
-    return place.bottom - place.top == work[3] && place.right - place.left == work[2];
-  }, 5s);
+  WaitFor(
+      [&] {
+        place = screen().Place(FrameOf(console));
+        return place.bottom - place.top == work[3] && place.right - place.left == work[2];
+      },
+      5s);
   EXPECT_EQ(place.bottom - place.top, work[3]);
   EXPECT_EQ(place.right - place.left, work[2]);
   EXPECT_EQ(place.top, 0);

@@ -1,13 +1,10 @@
 // The console in the test's own process on a private Xvfb server (no window manager): the frame's
 // first place and size, titles, the button bar and its sets, the text painted at its cells, the
 // scroll limits, the wheel, output that keeps the end in view, and the input caret.
-#include "window_test_support.h"
-
-
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -17,6 +14,7 @@
 #include "runner.h"
 #include "tlcon.h"
 #include "tltop.h"
+#include "window_test_support.h"
 
 namespace {
 
@@ -30,7 +28,7 @@ class Console : public ::testing::Test {
     setenv("VOREL_SESSION", ("console-test-" + std::to_string(getpid())).c_str(), 1);
     runnerInstance = GetModuleHandleA(nullptr);
     static char name[] = "Hello";
-    className = name;
+    settings.className = name;
     ConsoleProperties properties{};
     properties.dialogFontSize = 8;
     properties.spacesPerTab = 8;
@@ -75,13 +73,16 @@ class Console : public ::testing::Test {
     SetWindowPos(frame(), nullptr, outer.left, outer.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   // Waits past the paint throttle, so that the screen shows the last change.
-  void Settle() { Sleep(80); user().Sync(); }
+  void Settle() {
+    Sleep(80);
+    user().Sync();
+  }
   bool CellHasInk(int row, int column) {
     ConsoleState* s = state();
     for (int y = 0; y < charHeight; ++y)
       for (int x = 0; x < charWidth; ++x)
-        if (user().PixelAt(s->textWindow, s->textRect.left + column * charWidth + x, s->textRect.top + row * charHeight + y) !=
-            RGB(255, 255, 255))
+        if (user().PixelAt(s->textWindow, s->textRect.left + column * charWidth + x,
+                           s->textRect.top + row * charHeight + y) != RGB(255, 255, 255))
           return true;
     return false;
   }
@@ -226,14 +227,14 @@ TEST_F(Console, TextIsPaintedAtItsCells) {
   Settle();
   EXPECT_TRUE(CellHasInk(0, 0));
   EXPECT_TRUE(CellHasInk(0, 1));
-  EXPECT_FALSE(CellHasInk(0, 2));  // the tab's spaces
-  EXPECT_TRUE(CellHasInk(0, 8));   // C at the tab stop
-  EXPECT_FALSE(CellHasInk(1, 0));  // the empty line
-  EXPECT_TRUE(CellHasInk(2, 0));   // x after CR LF: one line end
-  EXPECT_TRUE(CellHasInk(3, 0));   // y, then CR alone ends its line
-  EXPECT_TRUE(CellHasInk(4, 0));   // z
+  EXPECT_FALSE(CellHasInk(0, 2));                 // the tab's spaces
+  EXPECT_TRUE(CellHasInk(0, 8));                  // C at the tab stop
+  EXPECT_FALSE(CellHasInk(1, 0));                 // the empty line
+  EXPECT_TRUE(CellHasInk(2, 0));                  // x after CR LF: one line end
+  EXPECT_TRUE(CellHasInk(3, 0));                  // y, then CR alone ends its line
+  EXPECT_TRUE(CellHasInk(4, 0));                  // z
   EXPECT_NE(CellPixels(4, 1), CellPixels(3, 0));  // é drawn as itself
-  EXPECT_TRUE(CellHasInk(4, 2));   // €
+  EXPECT_TRUE(CellHasInk(4, 2));                  // €
   EXPECT_FALSE(CellHasInk(4, 3));
   EXPECT_EQ(state()->lines->lineCount, 5);
 }
@@ -365,7 +366,9 @@ TEST_F(Console, ConsoleFontsOfOddSizesAndFacesStillMeasure) {
     SetupConsoleFont(text);
     EXPECT_GE(charHeight, 1) << size;
     EXPECT_GE(charWidth, 1) << size;
-    if (size == 500) EXPECT_GT(charHeight, 500);
+    if (size == 500) {
+      EXPECT_GT(charHeight, 500);
+    }
   }
   consoleSettings = saved;
   strcpy(consoleSettings.fontName, "No Such Face At All");
@@ -405,21 +408,24 @@ TEST_F(Console, CentredMessageBoxOverTheFrame) {
     Window box = 0;
     for (int i = 0; i < 500 && !box; ++i) {
       HWND found = FindWindowA(nullptr, "Empty File");
-      if (found && IsWindowVisible(found)) box = reinterpret_cast<uintptr_t>(found);
-      else Sleep(10);
+      if (found && IsWindowVisible(found))
+        box = reinterpret_cast<uintptr_t>(found);
+      else
+        Sleep(10);
     }
     if (!box) return;
     Sleep(200);
     GetWindowRect(reinterpret_cast<HWND>(box), &boxRect);
     user.Tap(0xff0d);  // Return
   });
-  int result = ShowCentredMessage(state()->textWindow, 0, 3002, 4002);
+  int result = ShowCentredMessage(state()->textWindow, 0, IDS_EMPTY_FILE, IDS_NO_TEXT_TO_SAVE);
   answer.join();
   EXPECT_EQ(result, IDOK);
   const int boxWidth = boxRect.right - boxRect.left, boxHeight = boxRect.bottom - boxRect.top;
   ASSERT_GT(boxWidth, 0);
-  EXPECT_EQ(boxRect.left, std::max<LONG>(0, std::min<LONG>(frameRect.left + ((frameRect.right - frameRect.left) - boxWidth) / 2,
-                                                          GetSystemMetrics(SM_CXSCREEN) - boxWidth)));
+  EXPECT_EQ(boxRect.left,
+            std::max<LONG>(0, std::min<LONG>(frameRect.left + ((frameRect.right - frameRect.left) - boxWidth) / 2,
+                                             GetSystemMetrics(SM_CXSCREEN) - boxWidth)));
   EXPECT_EQ(boxRect.top, frameRect.top + ((frameRect.bottom - frameRect.top) - boxHeight) / 3);
 }
 
