@@ -260,6 +260,9 @@ LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_PAINT:
       PaintFromMessage(window);
       return 0;
+    case WM_CHAR:
+      QueueTypedChar(window, static_cast<int32_t>(wParam));
+      return 0;
     case WM_TIMER:
       if (wParam == kPaintTimer) PaintPendingLines(window);
       return 0;
