@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "client/jdwp_client.h"
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 #include "named_event.h"
 #include "records.h"
 #include "runner_process.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "../kernel/kernel_internal.h"
+#include "../kernel/posix.h"
 #include "paint_internal.h"
 #include "thread_state.h"
 #include "window_object.h"

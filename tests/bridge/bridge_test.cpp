@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 
 extern char** environ;
 
