@@ -14,12 +14,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "../gdi/window_drawing.h"
 #include "../kernel/posix.h"
+#include "../x11/events.h"
 #include "paint_internal.h"
 #include "thread_state.h"
 #include "window_object.h"
 #include "windows_internal.h"
-#include "../gdi/device_context.h"
 
 namespace tolvane::user {
 namespace {
@@ -54,7 +55,7 @@ void EndThread(ThreadState& thread) {
     if (message->wantsReply) Complete(*message, 0);
   for (auto& window : AllWindows())
     if (window->threadId == thread.threadId) ForgetWindow(*window);
-  if (thread.connection) gdi::ForgetDisplay(thread.connection->display());
+  if (thread.connection) gdi::ForgetConnection(*thread.connection);
   thread.connection.reset();
   std::lock_guard guard(threadsMutex);
   Threads().erase(thread.threadId);
@@ -87,9 +88,9 @@ void UpdateKeyState(ThreadState& thread, const MSG& message) {
     auto setDown = [&](int key, bool down) {
       thread.keyState[key] = static_cast<BYTE>(down ? (thread.keyState[key] | 0x80) : (thread.keyState[key] & 0x7f));
     };
-    setDown(VK_SHIFT, modifiers & ShiftMask);
-    setDown(VK_CONTROL, modifiers & ControlMask);
-    setDown(VK_MENU, modifiers & Mod1Mask);
+    setDown(VK_SHIFT, modifiers & x11::kShiftMask);
+    setDown(VK_CONTROL, modifiers & x11::kControlMask);
+    setDown(VK_MENU, modifiers & x11::kAltMask);
     BYTE key = static_cast<BYTE>(message.wParam);
     bool down = (message.lParam & (1u << 31)) == 0;
     if (down) {
@@ -210,7 +211,7 @@ int NextTimeout(const ThreadState& thread) {
 }
 
 bool HasQueuedXEvents(ThreadState& thread) {
-  return thread.connection && XEventsQueued(thread.connection->display(), QueuedAfterFlush) > 0;
+  return thread.connection && x11::HasQueuedEvents(*thread.connection);
 }
 
 // Sleeps until the X connection or the queue's descriptor is readable, or the time is up.
@@ -359,7 +360,7 @@ x11::Connection* ThreadConnection() {
     thread.connection = x11::Connection::Open();
     thread.connectionFailed = !thread.connection;
     // A changed work area reaches the thread's windows as WM_SETTINGCHANGE.
-    if (thread.connection) XSelectInput(thread.connection->display(), thread.connection->root(), PropertyChangeMask);
+    if (thread.connection) x11::WatchWorkArea(*thread.connection);
   }
   if (!thread.connection) SetLastError(ERROR_NO_DISPLAY);
   return thread.connection.get();

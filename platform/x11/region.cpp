@@ -1,0 +1,78 @@
+// Regions over Xlib's regions. An empty region may have no Xlib region behind it yet.
+#include "region.h"
+
+#include <utility>
+
+#include "xlib.h"
+
+namespace tolvane::x11 {
+
+::Region XRegionOf(const Region& region) { return reinterpret_cast<::Region>(region.native()); }
+
+Region::Native* Region::native() const {
+  if (!native_) native_ = reinterpret_cast<Native*>(XCreateRegion());
+  return native_;
+}
+
+Region::Region(const RECT& rect) {
+  if (rect.right > rect.left && rect.bottom > rect.top) {
+    XRectangle box{static_cast<short>(rect.left), static_cast<short>(rect.top),
+                   static_cast<unsigned short>(rect.right - rect.left), static_cast<unsigned short>(rect.bottom - rect.top)};
+    XUnionRectWithRegion(&box, XRegionOf(*this), XRegionOf(*this));
+  }
+}
+
+Region::Region(const Region& other) {
+  if (!other.IsEmpty()) XUnionRegion(XRegionOf(other), XRegionOf(*this), XRegionOf(*this));
+}
+
+Region& Region::operator=(const Region& other) {
+  if (this != &other) {
+    Region copy(other);
+    std::swap(native_, copy.native_);
+  }
+  return *this;
+}
+
+Region::Region(Region&& other) noexcept : native_(std::exchange(other.native_, nullptr)) {}
+
+Region& Region::operator=(Region&& other) noexcept {
+  std::swap(native_, other.native_);
+  return *this;
+}
+
+Region::~Region() {
+  if (native_) XDestroyRegion(XRegionOf(*this));
+}
+
+bool Region::IsEmpty() const { return !native_ || XEmptyRegion(XRegionOf(*this)); }
+
+RECT Region::Box() const {
+  if (IsEmpty()) return RECT{0, 0, 0, 0};
+  XRectangle box;
+  XClipBox(XRegionOf(*this), &box);
+  return RECT{box.x, box.y, box.x + box.width, box.y + box.height};
+}
+
+bool Region::Contains(int x, int y) const { return native_ && XPointInRegion(XRegionOf(*this), x, y); }
+
+bool Region::operator==(const Region& other) const {
+  if (IsEmpty() || other.IsEmpty()) return IsEmpty() && other.IsEmpty();
+  return XEqualRegion(XRegionOf(*this), XRegionOf(other));
+}
+
+void Region::Unite(const Region& other) { XUnionRegion(XRegionOf(*this), XRegionOf(other), XRegionOf(*this)); }
+
+void Region::Intersect(const Region& other) {
+  XIntersectRegion(XRegionOf(*this), XRegionOf(other), XRegionOf(*this));
+}
+
+void Region::Subtract(const Region& other) { XSubtractRegion(XRegionOf(*this), XRegionOf(other), XRegionOf(*this)); }
+
+void Region::ExclusiveOr(const Region& other) { XXorRegion(XRegionOf(*this), XRegionOf(other), XRegionOf(*this)); }
+
+void Region::Offset(int dx, int dy) {
+  if (native_) XOffsetRegion(XRegionOf(*this), dx, dy);
+}
+
+}  // namespace tolvane::x11
