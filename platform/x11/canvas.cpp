@@ -21,7 +21,7 @@ struct Canvas::State {
 
 namespace {
 
-XftFont* XftOf(const ScreenFont& font) { return reinterpret_cast<XftFont*>(font.native()); }
+XftFont* NativeFont(const ScreenFont& font) { return reinterpret_cast<XftFont*>(font.native()); }
 
 class TextColour {
  public:
@@ -66,8 +66,8 @@ Canvas::~Canvas() {
 }
 
 void Canvas::SetClip(const Region& clip) {
-  XSetRegion(state_->display, state_->gc, XRegionOf(clip));
-  XftDrawSetClip(state_->draw, XRegionOf(clip));
+  XSetRegion(state_->display, state_->gc, NativeRegion(clip));
+  XftDrawSetClip(state_->draw, NativeRegion(clip));
 }
 
 void Canvas::FillRectangle(const RECT& rect, COLORREF colour) {
@@ -97,7 +97,7 @@ void Canvas::DrawWideLine(POINT from, POINT to, int width, COLORREF colour) {
 
 void Canvas::DrawText(const ScreenFont& font, COLORREF colour, int x, int baseline, std::u32string_view text) {
   TextColour textColour(state_->connection, colour);
-  XftDrawString32(state_->draw, textColour.get(), XftOf(font), x, baseline,
+  XftDrawString32(state_->draw, textColour.get(), NativeFont(font), x, baseline,
                   reinterpret_cast<const FcChar32*>(text.data()), static_cast<int>(text.size()));
 }
 
@@ -105,7 +105,7 @@ void Canvas::DrawCharacters(const ScreenFont& font, COLORREF colour, const std::
                             std::u32string_view text) {
   TextColour textColour(state_->connection, colour);
   for (size_t i = 0; i < text.size() && i < xs.size(); ++i)
-    XftDrawString32(state_->draw, textColour.get(), XftOf(font), xs[i], baseline,
+    XftDrawString32(state_->draw, textColour.get(), NativeFont(font), xs[i], baseline,
                     reinterpret_cast<const FcChar32*>(&text[i]), 1);
 }
 
@@ -127,7 +127,7 @@ bool Canvas::Buffered() const { return state_->buffer != 0; }
 void Canvas::FinishBuffer(const Region& windowClip) {
   State& s = *state_;
   if (s.buffer) {
-    XSetRegion(s.display, s.gc, XRegionOf(windowClip));
+    XSetRegion(s.display, s.gc, NativeRegion(windowClip));
     const RECT& box = s.bufferBox;
     XCopyArea(s.display, s.buffer, s.window, s.gc, 0, 0, static_cast<unsigned>(box.right - box.left),
               static_cast<unsigned>(box.bottom - box.top), box.left, box.top);

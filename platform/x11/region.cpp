@@ -7,7 +7,7 @@
 
 namespace tolvane::x11 {
 
-::Region XRegionOf(const Region& region) { return reinterpret_cast<::Region>(region.native()); }
+::Region NativeRegion(const Region& region) { return reinterpret_cast<::Region>(region.native()); }
 
 Region::Native* Region::native() const {
   if (!native_) native_ = reinterpret_cast<Native*>(XCreateRegion());
@@ -18,12 +18,12 @@ Region::Region(const RECT& rect) {
   if (rect.right > rect.left && rect.bottom > rect.top) {
     XRectangle box{static_cast<short>(rect.left), static_cast<short>(rect.top),
                    static_cast<unsigned short>(rect.right - rect.left), static_cast<unsigned short>(rect.bottom - rect.top)};
-    XUnionRectWithRegion(&box, XRegionOf(*this), XRegionOf(*this));
+    XUnionRectWithRegion(&box, NativeRegion(*this), NativeRegion(*this));
   }
 }
 
 Region::Region(const Region& other) {
-  if (!other.IsEmpty()) XUnionRegion(XRegionOf(other), XRegionOf(*this), XRegionOf(*this));
+  if (!other.IsEmpty()) XUnionRegion(NativeRegion(other), NativeRegion(*this), NativeRegion(*this));
 }
 
 Region& Region::operator=(const Region& other) {
@@ -42,37 +42,37 @@ Region& Region::operator=(Region&& other) noexcept {
 }
 
 Region::~Region() {
-  if (native_) XDestroyRegion(XRegionOf(*this));
+  if (native_) XDestroyRegion(NativeRegion(*this));
 }
 
-bool Region::IsEmpty() const { return !native_ || XEmptyRegion(XRegionOf(*this)); }
+bool Region::IsEmpty() const { return !native_ || XEmptyRegion(NativeRegion(*this)); }
 
 RECT Region::Box() const {
   if (IsEmpty()) return RECT{0, 0, 0, 0};
   XRectangle box;
-  XClipBox(XRegionOf(*this), &box);
+  XClipBox(NativeRegion(*this), &box);
   return RECT{box.x, box.y, box.x + box.width, box.y + box.height};
 }
 
-bool Region::Contains(int x, int y) const { return native_ && XPointInRegion(XRegionOf(*this), x, y); }
+bool Region::Contains(int x, int y) const { return native_ && XPointInRegion(NativeRegion(*this), x, y); }
 
 bool Region::operator==(const Region& other) const {
   if (IsEmpty() || other.IsEmpty()) return IsEmpty() && other.IsEmpty();
-  return XEqualRegion(XRegionOf(*this), XRegionOf(other));
+  return XEqualRegion(NativeRegion(*this), NativeRegion(other));
 }
 
-void Region::Unite(const Region& other) { XUnionRegion(XRegionOf(*this), XRegionOf(other), XRegionOf(*this)); }
+void Region::Unite(const Region& other) { XUnionRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this)); }
 
 void Region::Intersect(const Region& other) {
-  XIntersectRegion(XRegionOf(*this), XRegionOf(other), XRegionOf(*this));
+  XIntersectRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this));
 }
 
-void Region::Subtract(const Region& other) { XSubtractRegion(XRegionOf(*this), XRegionOf(other), XRegionOf(*this)); }
+void Region::Subtract(const Region& other) { XSubtractRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this)); }
 
-void Region::ExclusiveOr(const Region& other) { XXorRegion(XRegionOf(*this), XRegionOf(other), XRegionOf(*this)); }
+void Region::ExclusiveOr(const Region& other) { XXorRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this)); }
 
 void Region::Offset(int dx, int dy) {
-  if (native_) XOffsetRegion(XRegionOf(*this), dx, dy);
+  if (native_) XOffsetRegion(NativeRegion(*this), dx, dy);
 }
 
 }  // namespace tolvane::x11

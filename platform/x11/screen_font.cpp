@@ -9,7 +9,7 @@
 namespace tolvane::x11 {
 namespace {
 
-XftFont* XftOf(const ScreenFont& font) { return reinterpret_cast<XftFont*>(font.native()); }
+XftFont* NativeFont(const ScreenFont& font) { return reinterpret_cast<XftFont*>(font.native()); }
 
 }  // namespace
 
@@ -35,28 +35,28 @@ std::unique_ptr<ScreenFont> ScreenFont::Open(const Connection& connection, const
   return std::unique_ptr<ScreenFont>(new ScreenFont(connection, reinterpret_cast<Native*>(font)));
 }
 
-ScreenFont::~ScreenFont() { XftFontClose(DisplayOf(connection_), XftOf(*this)); }
+ScreenFont::~ScreenFont() { XftFontClose(DisplayOf(connection_), NativeFont(*this)); }
 
-int ScreenFont::Ascent() const { return XftOf(*this)->ascent; }
-int ScreenFont::Descent() const { return XftOf(*this)->descent; }
-int ScreenFont::MaxAdvance() const { return XftOf(*this)->max_advance_width; }
+int ScreenFont::Ascent() const { return NativeFont(*this)->ascent; }
+int ScreenFont::Descent() const { return NativeFont(*this)->descent; }
+int ScreenFont::MaxAdvance() const { return NativeFont(*this)->max_advance_width; }
 
 double ScreenFont::PixelSize() const {
   double pixelSize = 0;
-  FcPatternGetDouble(XftOf(*this)->pattern, FC_PIXEL_SIZE, 0, &pixelSize);
+  FcPatternGetDouble(NativeFont(*this)->pattern, FC_PIXEL_SIZE, 0, &pixelSize);
   return pixelSize;
 }
 
 bool ScreenFont::DeclaresFixedPitch() const {
   int spacing = FC_PROPORTIONAL;
-  FcPatternGetInteger(XftOf(*this)->pattern, FC_SPACING, 0, &spacing);
+  FcPatternGetInteger(NativeFont(*this)->pattern, FC_SPACING, 0, &spacing);
   return spacing >= FC_MONO;
 }
 
 int ScreenFont::TextWidth(std::u32string_view text) const {
   if (text.empty()) return 0;
   XGlyphInfo extents;
-  XftTextExtents32(DisplayOf(connection_), XftOf(*this), reinterpret_cast<const FcChar32*>(text.data()),
+  XftTextExtents32(DisplayOf(connection_), NativeFont(*this), reinterpret_cast<const FcChar32*>(text.data()),
                    static_cast<int>(text.size()), &extents);
   return extents.xOff;
 }

@@ -104,8 +104,7 @@ void ServerWindow::MapRaised() const { XMapRaised(DisplayOf(*connection_), id_);
 void ServerWindow::Unmap() const { XUnmapWindow(DisplayOf(*connection_), id_); }
 
 void ServerWindow::Withdraw() const {
-  Display* display = DisplayOf(*connection_);
-  XWithdrawWindow(display, id_, DefaultScreen(display));
+  XWithdrawWindow(DisplayOf(*connection_), id_, connection_->state().screen);
 }
 
 void ServerWindow::Iconify() const { XIconifyWindow(DisplayOf(*connection_), id_, connection_->state().screen); }

@@ -63,7 +63,7 @@ inline Display* DisplayOf(const Connection& connection) { return connection.stat
 inline const Atoms& AtomsOf(const Connection& connection) { return connection.state().atoms; }
 
 // Xlib's region behind a region (made empty when it has none yet).
-::Region XRegionOf(const Region& region);
+::Region NativeRegion(const Region& region);
 
 // Reads a property of 32-bit items; empty when it is missing or of another format.
 std::vector<long> ReadCardinals(const Connection& connection, Window window, Atom property, Atom type);
