@@ -126,7 +126,6 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 #define _O_WRONLY 0x0001
 #define _O_BINARY 0x8000
 int _open_osfhandle(intptr_t osHandle, int flags);
-intptr_t _get_osfhandle(int fd);
 FILE* _fdopen(int fd, const char* mode);
 
 // ---- Modules and resources.
@@ -134,7 +133,6 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
-BOOL FreeLibrary(HMODULE module);
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax);
 
 // ---- Memory blocks.
@@ -155,7 +153,6 @@ HGLOBAL GlobalFree(HGLOBAL memory);
 LPVOID GlobalLock(HGLOBAL memory);
 BOOL GlobalUnlock(HGLOBAL memory);
 SIZE_T GlobalSize(HGLOBAL memory);
-HGLOBAL GlobalHandle(LPCVOID memory);
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL LocalFree(HLOCAL memory);
 

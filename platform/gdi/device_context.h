@@ -21,7 +21,6 @@ struct DeviceContext {
   COLORREF backgroundColour = RGB(255, 255, 255);
   int backgroundMode = OPAQUE;
   int mapMode = MM_TEXT;
-  UINT textAlign = TA_LEFT | TA_TOP;
   POINT position{0, 0};
   std::shared_ptr<FontObject> font;
   std::shared_ptr<BrushObject> brush;

@@ -159,15 +159,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     width = font->TextWidth(codePoints);
   }
   const int height = font->Ascent() + font->Descent();
-  if (context->textAlign & TA_UPDATECP) {
-    x = context->position.x;
-    y = context->position.y;
-  }
-  if ((context->textAlign & TA_CENTER) == TA_CENTER) x -= width / 2;
-  else if (context->textAlign & TA_RIGHT) x -= width;
-  int top = y;
-  if ((context->textAlign & TA_BASELINE) == TA_BASELINE) top = y - font->Ascent();
-  else if (context->textAlign & TA_BOTTOM) top = y - height;
+  const int top = y;  // text is aligned at its top left corner
 
   const bool clipped = (options & ETO_CLIPPED) && rect;
   if (clipped) context->ApplyClip(tolvane::x11::Region(*rect));
@@ -191,7 +183,6 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     FillArea(*context, RECT{x, top + font->Ascent() / 2 + 1, x + width, top + font->Ascent() / 2 + 2},
              context->textColour);
   if (clipped) context->ApplyClip();
-  if (context->textAlign & TA_UPDATECP) context->position.x = x + width;
   return TRUE;
 }
 
@@ -221,22 +212,12 @@ COLORREF SetBkColor(HDC dc, COLORREF colour) {
   return previous;
 }
 
-COLORREF GetBkColor(HDC dc) {
-  DeviceContext* context = ValidDc(dc);
-  return context ? context->backgroundColour : CLR_INVALID;
-}
-
 int SetBkMode(HDC dc, int mode) {
   DeviceContext* context = ValidDc(dc);
   if (!context || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
   int previous = context->backgroundMode;
   context->backgroundMode = mode;
   return previous;
-}
-
-int GetBkMode(HDC dc) {
-  DeviceContext* context = ValidDc(dc);
-  return context ? context->backgroundMode : 0;
 }
 
 COLORREF GetNearestColor(HDC dc, COLORREF colour) {
@@ -249,19 +230,6 @@ int SetMapMode(HDC dc, int mode) {
   if (!context || mode < 1 || mode > 8) return 0;
   int previous = context->mapMode;
   context->mapMode = mode;
-  return previous;
-}
-
-int GetMapMode(HDC dc) {
-  DeviceContext* context = ValidDc(dc);
-  return context ? context->mapMode : 0;
-}
-
-UINT SetTextAlign(HDC dc, UINT align) {
-  DeviceContext* context = ValidDc(dc);
-  if (!context) return GDI_ERROR;
-  UINT previous = context->textAlign;
-  context->textAlign = align;
   return previous;
 }
 

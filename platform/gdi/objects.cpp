@@ -148,11 +148,6 @@ HGDIOBJ GetStockObject(int index) {
 
 HBRUSH CreateSolidBrush(COLORREF colour) { return static_cast<HBRUSH>(AddObject(BrushObject::Solid(colour))); }
 
-HPEN CreatePen(int style, int width, COLORREF colour) {
-  if (style != PS_SOLID && style != PS_NULL) style = PS_SOLID;  // dashes are drawn solid
-  return static_cast<HPEN>(AddObject(std::make_shared<PenObject>(style, width < 1 ? 1 : width, colour & 0xffffff)));
-}
-
 BOOL DeleteObject(HGDIOBJ object) {
   std::lock_guard guard(Objects().mutex);
   auto& objects = Objects().objects;

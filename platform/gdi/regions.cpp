@@ -35,11 +35,6 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   return handle;
 }
 
-HRGN CreateRectRgnIndirect(const RECT* rect) {
-  if (!rect) return nullptr;
-  return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
-}
-
 BOOL SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
   auto region = FindObjectOf<RegionObject>(handle);
   if (!region) {
@@ -84,38 +79,11 @@ int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
   return Complexity(target->region);
 }
 
-int OffsetRgn(HRGN handle, int x, int y) {
-  auto region = FindObjectOf<RegionObject>(handle);
-  if (!region) return ERROR;
-  region->region.Offset(x, y);
-  return Complexity(region->region);
-}
-
 int GetRgnBox(HRGN handle, LPRECT rect) {
   auto region = FindObjectOf<RegionObject>(handle);
   if (!region || !rect) return ERROR;
   *rect = region->region.Box();
   return Complexity(region->region);
-}
-
-BOOL PtInRegion(HRGN handle, int x, int y) {
-  auto region = FindObjectOf<RegionObject>(handle);
-  return region && region->region.Contains(x, y);
-}
-
-BOOL EqualRgn(HRGN handle1, HRGN handle2) {
-  auto first = FindObjectOf<RegionObject>(handle1);
-  auto second = FindObjectOf<RegionObject>(handle2);
-  return first && second && first->region == second->region;
-}
-
-BOOL FillRgn(HDC dc, HRGN handle, HBRUSH brushHandle) {
-  DeviceContext* context = FindDc(dc);
-  auto region = FindObjectOf<RegionObject>(handle);
-  auto brush = BrushOf(brushHandle);
-  if (!context || !region || !brush) return FALSE;
-  if (!brush->IsHollow()) FillRegionWith(*context, region->region, brush->Colour());
-  return TRUE;
 }
 
 BOOL FrameRgn(HDC dc, HRGN handle, HBRUSH brushHandle, int width, int height) {

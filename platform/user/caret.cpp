@@ -129,5 +129,3 @@ BOOL GetCaretPos(LPPOINT point) {
   *point = POINT{caret.x, caret.y};
   return TRUE;
 }
-
-UINT GetCaretBlinkTime() { return kBlinkMilliseconds; }

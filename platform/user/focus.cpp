@@ -142,17 +142,6 @@ HWND GetFocus() { return CurrentThread().focus; }
 
 HWND GetActiveWindow() { return CurrentThread().active; }
 
-HWND SetActiveWindow(HWND window) {
-  HWND previous = CurrentThread().active;
-  auto object = FindOwnWindow(window);
-  if (!object || object->IsChild()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  ActivateTopLevel(window, false, true);
-  return previous;
-}
-
 HWND GetForegroundWindow() { return foregroundWindow.load(); }
 
 BOOL SetForegroundWindow(HWND window) {

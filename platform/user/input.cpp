@@ -300,8 +300,6 @@ int TranslateAcceleratorA(HWND window, HACCEL handle, LPMSG message) {
   return 0;
 }
 
-BOOL DestroyAcceleratorTable(HACCEL table) { return AcceleratorTableOf(table) != nullptr; }
-
 HWND SetCapture(HWND window) {
   ThreadState& thread = CurrentThread();
   auto object = FindOwnWindow(window);

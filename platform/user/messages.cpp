@@ -115,7 +115,6 @@ void UpdateKeyState(ThreadState& thread, const MSG& message) {
 void Deliver(ThreadState& thread, MSG* out, const MSG& message) {
   *out = message;
   thread.messageTime = message.time;
-  thread.messagePos = message.pt;
 }
 
 bool TakeFromQueue(ThreadState& thread, std::deque<MSG>& queue, MSG* out, HWND window, UINT filterMin,
@@ -386,9 +385,7 @@ void HandleSentMessages(ThreadState& thread) {
     if (message->task) {
       result = message->task();
     } else if (window && window->threadId == thread.threadId) {
-      ++thread.handlingSent;
       result = CallProcedure(window, message->message, message->wParam, message->lParam);
-      --thread.handlingSent;
     }
     if (message->wantsReply) Complete(*message, result);
   }
@@ -515,13 +512,6 @@ BOOL PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
   return NextMessage(CurrentThread(), message, window, filterMin, filterMax, removeMessage, false);
 }
 
-BOOL WaitMessage() {
-  ThreadState& thread = CurrentThread();
-  MSG message;
-  while (!NextMessage(thread, &message, nullptr, 0, 0, PM_NOREMOVE, false)) SleepOnQueue(thread, NextTimeout(thread));
-  return TRUE;
-}
-
 namespace {
 
 bool QueueHasInput(ThreadState& thread, DWORD wakeMask) {
@@ -606,19 +596,7 @@ LRESULT DispatchMessageA(const MSG* message) {
   return CallProcedure(window, message->message, message->wParam, message->lParam);
 }
 
-LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!procedure) return 0;
-  return procedure(window, message, wParam, lParam);
-}
-
-BOOL InSendMessage() { return CurrentThread().handlingSent > 0; }
-
 LONG GetMessageTime() { return static_cast<LONG>(CurrentThread().messageTime); }
-
-DWORD GetMessagePos() {
-  POINT point = CurrentThread().messagePos;
-  return static_cast<DWORD>(MAKELONG(point.x, point.y));
-}
 
 UINT RegisterWindowMessageA(LPCSTR name) {
   if (!name || !*name) {

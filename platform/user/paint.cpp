@@ -123,22 +123,6 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   }));
 }
 
-BOOL ValidateRect(HWND window, const RECT* rect) {
-  auto object = FindOwnWindow(window);
-  if (!object) return FALSE;
-  ChangeUpdate(*object, AreaOf(*object, rect, nullptr), true);
-  return TRUE;
-}
-
-BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
-  auto object = FindOwnWindow(window);
-  if (!object) return FALSE;
-  RECT box = object->update.Box();
-  if (rect) *rect = box;
-  if (erase && HasUpdate(*object)) EraseNow(object);
-  return !IsRectEmpty(&box);
-}
-
 BOOL RedrawWindow(HWND window, const RECT* update, HRGN updateRegion, UINT flags) {
   if (!IsWindow(window)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -215,11 +215,6 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
   }));
 }
 
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(window, nullptr, x, y, width, height,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
-}
-
 HDWP BeginDeferWindowPos(int numberOfWindows) {
   if (numberOfWindows < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -263,8 +258,6 @@ BOOL EndDeferWindowPos(HDWP info) {
 }
 
 BOOL AdjustWindowRect(LPRECT rect, DWORD, BOOL) { return rect != nullptr; }
-
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect != nullptr; }
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
   auto object = FindWindowObject(window);

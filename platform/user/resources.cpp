@@ -71,18 +71,3 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
-
-HCURSOR SetCursor(HCURSOR cursor) {
-  static thread_local HCURSOR current = nullptr;
-  HCURSOR previous = current;
-  current = cursor;
-  ThreadState& thread = CurrentThread();
-  HWND window = thread.capture ? thread.capture : thread.focus;
-  if (auto object = FindOwnWindow(window)) {
-    object->server.SetCursor(PointerShapeOf(cursor));
-    object->server.connection()->Flush();
-  }
-  return previous;
-}
-
-BOOL DestroyIcon(HICON icon) { return IconEntry(icon) != nullptr; }

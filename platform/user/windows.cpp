@@ -389,11 +389,6 @@ HWND GetParent(HWND window) {
   return (object->style & WS_POPUP) ? object->owner : nullptr;
 }
 
-HWND GetDesktopWindow() {
-  tolvane::x11::Connection* connection = ThreadConnection();
-  return connection ? HandleOfXid(connection->Root()) : nullptr;
-}
-
 HWND GetDlgItem(HWND dialog, int id) {
   auto object = FindWindowObject(dialog);
   if (!object) {
@@ -413,16 +408,6 @@ int GetDlgCtrlID(HWND window) {
   auto object = FindWindowObject(window);
   std::lock_guard guard(WindowsMutex());
   return object && object->IsChild() ? static_cast<int>(object->id) : 0;
-}
-
-DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
-  auto object = FindWindowObject(window);
-  if (!object) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (processId) *processId = GetCurrentProcessId();
-  return object->threadId;
 }
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {

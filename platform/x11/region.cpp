@@ -54,8 +54,6 @@ RECT Region::Box() const {
   return RECT{box.x, box.y, box.x + box.width, box.y + box.height};
 }
 
-bool Region::Contains(int x, int y) const { return native_ && XPointInRegion(NativeRegion(*this), x, y); }
-
 bool Region::operator==(const Region& other) const {
   if (IsEmpty() || other.IsEmpty()) return IsEmpty() && other.IsEmpty();
   return XEqualRegion(NativeRegion(*this), NativeRegion(other));

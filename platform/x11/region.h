@@ -20,7 +20,6 @@ class Region {
   bool IsEmpty() const;
   // The smallest rectangle around the region; all zeros when it is empty.
   RECT Box() const;
-  bool Contains(int x, int y) const;
   bool operator==(const Region& other) const;
 
   void Unite(const Region& other);

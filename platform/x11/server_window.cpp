@@ -195,11 +195,6 @@ void ServerWindow::SetMinimumSize(int width, int height) const {
   XSetWMNormalHints(display, id_, &hints);
 }
 
-void ServerWindow::SetCursor(PointerShape cursor) const {
-  Display* display = DisplayOf(*connection_);
-  XDefineCursor(display, id_, CursorOf(cursor, display));
-}
-
 void ServerWindow::GrabPointer() const {
   XGrabPointer(DisplayOf(*connection_), id_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                GrabModeAsync, GrabModeAsync, None, None, CurrentTime);

@@ -67,7 +67,6 @@ class ServerWindow {
   // The title as WM_NAME, WM_ICON_NAME and their EWMH forms, from code page 1252 text.
   void SetTitle(std::string_view text) const;
   void SetMinimumSize(int width, int height) const;
-  void SetCursor(PointerShape cursor) const;
   void GrabPointer() const;
 
   // Asks an EWMH window manager to activate the window.
