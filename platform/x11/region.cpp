@@ -59,15 +59,24 @@ bool Region::operator==(const Region& other) const {
   return XEqualRegion(NativeRegion(*this), NativeRegion(other));
 }
 
-void Region::Unite(const Region& other) { XUnionRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this)); }
+// An empty operand is decided here, so that reading a region never makes its Xlib region.
 
-void Region::Intersect(const Region& other) {
-  XIntersectRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this));
+void Region::Unite(const Region& other) {
+  if (!other.IsEmpty()) XUnionRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this));
 }
 
-void Region::Subtract(const Region& other) { XSubtractRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this)); }
+void Region::Intersect(const Region& other) {
+  if (other.IsEmpty()) *this = Region();
+  else XIntersectRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this));
+}
 
-void Region::ExclusiveOr(const Region& other) { XXorRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this)); }
+void Region::Subtract(const Region& other) {
+  if (!other.IsEmpty()) XSubtractRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this));
+}
+
+void Region::ExclusiveOr(const Region& other) {
+  if (!other.IsEmpty()) XXorRegion(NativeRegion(*this), NativeRegion(other), NativeRegion(*this));
+}
 
 void Region::Offset(int dx, int dy) {
   if (native_) XOffsetRegion(NativeRegion(*this), dx, dy);

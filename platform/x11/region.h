@@ -28,7 +28,7 @@ class Region {
   void ExclusiveOr(const Region& other);
   void Offset(int dx, int dy);
 
-  // Xlib's region, made when first needed (xlib.h).
+  // Xlib's region, made when first needed (xlib.h): only by the thread that owns the region.
   struct Native;
   Native* native() const;
 
