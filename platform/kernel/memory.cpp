@@ -140,11 +140,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
   return MemoryOf(grown);
 }
 
-HGLOBAL GlobalHandle(LPCVOID memory) {
-  HGLOBAL handle = const_cast<LPVOID>(memory);
-  return FixedBlockOf(handle) ? handle : Invalid(nullptr);
-}
-
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) { return GlobalAlloc(flags & ~GMEM_MOVEABLE, bytes); }
 
 HLOCAL LocalFree(HLOCAL memory) { return memory ? GlobalFree(memory) : nullptr; }
