@@ -10,7 +10,7 @@ char environmentName[] = "\"Vorel\"";
 void FindRunnerDirectory() {
   char path[1024];
   GetModuleFileNameA(nullptr, path, sizeof path);
-  char* slash = strrchr(path, '/');
+  char* slash = strrchr(path, kPathSeparator);
   if (!slash) ReportFatalError(1017, path);
   slash[1] = '\0';
   strcpy(runnerDirectory, path);

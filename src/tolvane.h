@@ -3,6 +3,8 @@
 // Other modules use the shared routines declared here.
 #pragma once
 
+#include <cstdint>
+
 #include "win32.h"
 
 // ---- Console properties, handed to the console module when the command line names them.
