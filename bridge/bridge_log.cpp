@@ -22,8 +22,6 @@ void SetLogging(bool on, HANDLE logFile) {
   enabled = on;
 }
 
-bool LoggingEnabled() { return enabled; }
-
 void LogLine(int number, const char* format, ...) {
   if (!enabled) return;
   char text[1024];

@@ -13,7 +13,6 @@
 namespace tolvane::bridge {
 
 void SetLogging(bool enabled, HANDLE logFile);
-bool LoggingEnabled();
 void LogLine(int number, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace tolvane::bridge

@@ -1,35 +1,39 @@
-// The functions the runner imports from tldll.dll (see tldll.h).
-#include "tldll.h"
+// The functions the runner imports from the bridge library; their contract is in
+// contract/tldll.h.
+#include "contract/tldll.h"
 
 #include <cstring>
 
 #include "bridge_core.h"
 #include "bridge_log.h"
 
+// Everything else in the library stays hidden.
+#define TLDLL_EXPORT __attribute__((visibility("default")))
+
 using namespace tolvane::bridge;
 
-extern "C" int DLL_SetLogging(int enabled, HANDLE logFile) {
+extern "C" TLDLL_EXPORT int DLL_SetLogging(int enabled, HANDLE logFile) {
   SetLogging(enabled != 0, logFile);
   LogLine(200, "Logging started");
   return 1;
 }
 
-extern "C" HGLOBAL DLL_GetWrittenLine(void) { return TakeWrittenOutput(); }
+extern "C" TLDLL_EXPORT HGLOBAL DLL_GetWrittenLine(void) { return TakeWrittenOutput(); }
 
-extern "C" int DLL_SetLineToRead(const char* line) {
+extern "C" TLDLL_EXPORT int DLL_SetLineToRead(const char* line) {
   return DLL_SetLineToReadLength(line, line ? static_cast<int>(std::strlen(line)) : 0);
 }
 
-extern "C" int DLL_SetLineToReadLength(const char* line, int length) {
+extern "C" TLDLL_EXPORT int DLL_SetLineToReadLength(const char* line, int length) {
   if (length < 0 || (length > 0 && !line)) return 0;
   return AnswerInputLine(line, static_cast<size_t>(length)) ? 1 : 0;
 }
 
-extern "C" int DLL_SetReadError(const char* message) {
+extern "C" TLDLL_EXPORT int DLL_SetReadError(const char* message) {
   SetInputError(message ? message : "");
   return 1;
 }
 
-extern "C" int DLL_OutputPending(void) { return OutputPending() ? 1 : 0; }
+extern "C" TLDLL_EXPORT int DLL_OutputPending(void) { return OutputPending() ? 1 : 0; }
 
-extern "C" void DLL_SetExitHandler(void (*handler)(void)) { SetExitHandler(handler); }
+extern "C" TLDLL_EXPORT void DLL_SetExitHandler(void (*handler)(void)) { SetExitHandler(handler); }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "contract/tldll.h"
+
 namespace tolvane::bridge {
 namespace {
 
-constexpr const char* kNeedALine = "TolvaneNeedALine";
-constexpr const char* kHaveALine = "TolvaneHaveALine";
+using tldll::kHaveALine;
+using tldll::kNeedALine;
 
 std::string OpenFailure(const char* name) {
   DWORD code = GetLastError();

@@ -8,8 +8,9 @@
 
 #include "bridge_core.h"
 #include "bridge_log.h"
-#include "java_exceptions.h"
 #include "common/text_encoding.h"
+#include "contract/tldll.h"
+#include "java_exceptions.h"
 #include "thread_control.h"
 
 using namespace tolvane::bridge;
@@ -27,7 +28,7 @@ void JNICALL Connect(JNIEnv* env, jclass) {
     return;
   }
   LogLine(202, "%s", problem.c_str());
-  ThrowJava(env, "java/io/IOException", "tldll.dll cannot reach the runner. " + problem);
+  ThrowJava(env, "java/io/IOException", std::string(tldll::kLibraryName) + " cannot reach the runner. " + problem);
 }
 
 void JNICALL Write(JNIEnv* env, jclass, jbyteArray bytes, jint offset, jint length) {

@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "contract/ide_link.h"
 #include "runner.h"
 
 namespace {
@@ -92,9 +93,7 @@ void FreeWhatTheParseLeft() {
 
 // ---- The runner's routines and the layer's calls that the parser uses.
 
-char* savedCommandLine;
-int32_t loggingEnabled;
-HANDLE logFile;
+std::atomic<int32_t> loggingEnabled;
 
 namespace {
 
@@ -212,7 +211,7 @@ class Model {
     const char first = text_[at_];
     if (first == '"' || static_cast<unsigned char>(first) == 0xFF) {
       const size_t close = text_.find(first, at_ + 1);
-      if (close == std::string::npos) End(1011, saved_);
+      if (close == std::string::npos) End(IDS_MALFORMED_COMMAND_LINE_OPTION, saved_);
       std::string token = text_.substr(at_ + 1, close - at_ - 1);
       at_ = close + 1;
       return token;
@@ -225,7 +224,7 @@ class Model {
 
   std::string Required() {
     std::optional<std::string> token = Token();
-    if (!token) End(1011, saved_);
+    if (!token) End(IDS_MALFORMED_COMMAND_LINE_OPTION, saved_);
     return *token;
   }
 
@@ -254,21 +253,21 @@ class Model {
 
   void Properties() {
     ConsoleProperties p{};
-    Flag(1023);
-    p.textRows = NonZero(1024);
-    p.textCols = NonZero(1025);
-    p.fontSize = NonZero(1026);
+    Flag(IDS_BAD_FULLSCREEN_OPTION);
+    p.textRows = NonZero(IDS_BAD_TEXT_ROWS_OPTION);
+    p.textCols = NonZero(IDS_BAD_TEXT_COLS_OPTION);
+    p.fontSize = NonZero(IDS_BAD_FONT_SIZE_OPTION);
     const std::string face = Required();
     strncpy(p.fontName, face.c_str(), sizeof p.fontName - 1);
-    p.caretWidth = NonZero(1027);
-    result_.loggingEnabled = Flag(1028);
+    p.caretWidth = NonZero(IDS_BAD_CARET_WIDTH_OPTION);
+    result_.loggingEnabled = Flag(IDS_BAD_LOGGING_OPTION);
     result_.logFile = Number(Required());
-    Flag(1029);
-    p.dialogFontSize = NonZero(1030);
-    p.spacesPerTab = NonZero(1031);
+    Flag(IDS_BAD_WINDOWS_MESSAGE_LOGGING_OPTION);
+    p.dialogFontSize = NonZero(IDS_BAD_DIALOG_FONT_SIZE_OPTION);
+    p.spacesPerTab = NonZero(IDS_BAD_SPACES_PER_TAB_OPTION);
     result_.maxHeapMB = Number(Required());
-    result_.jre13Mode = Flag(1045);
-    p.verifyDB = Flag(1032);
+    result_.jre13Mode = Flag(IDS_BAD_RUNNING_JRE_1_3_OPTION);
+    p.verifyDB = Flag(IDS_BAD_VERIFY_DB_OPTION);
     result_.consoleProperties.push_back(Describe(p));
   }
 
@@ -306,22 +305,22 @@ class Model {
       const std::string file = Value();
       result_.inputRedirected = 1;
       if (name == "ii") result_.echoInput = 1;
-      End(1021, file);  // refused by the stand-in for the file system
+      End(IDS_UNABLE_TO_OPEN_INPUT_FILE_FOR_READ, file);  // refused by the stand-in for the file system
     } else if (name == "o" || name == "oo") {
       const std::string file = Value();
       result_.outputRedirected = 1;
       if (name == "oo") result_.outputToConsole = 1;
-      End(1022, file);
+      End(IDS_UNABLE_TO_OPEN_OUTPUT_FILE_FOR_WRITE, file);
     } else if (name == "p" || name == "pp") {
       result_.outputRedirected = 1;
       result_.printJob = 1;
       if (name == "pp") result_.outputToConsole = 1;
     } else if (name == "args") {
-      for (std::string value = Value(); value != "!@!@"; value = Value()) result_.programArgs.push_back(value);
+      for (std::string value = Value(); value != ide::kArgumentsEnd; value = Value()) result_.programArgs.push_back(value);
     } else if (name == "props") {
       Properties();
     } else {
-      End(1014, name);
+      End(IDS_UNKNOWN_COMMAND_LINE_OPTION, name);
     }
   }
 
@@ -331,7 +330,8 @@ class Model {
     size_t taken = 0;
     for (;;) {
       result_.readHandles.push_back(std::to_string(static_cast<int>(handle)));
-      if (handle != pipeDescriptor_ || handle < 0 || taken >= piped_.size()) End(1011, saved_);
+      if (handle != pipeDescriptor_ || handle < 0 || taken >= piped_.size())
+        End(IDS_MALFORMED_COMMAND_LINE_OPTION, saved_);
       const size_t count = std::min<size_t>(255, piped_.size() - taken);
       taken += count;
       if (piped_[taken - 1] == '\0') break;
@@ -342,7 +342,7 @@ class Model {
 
   void Parse() {
     std::optional<std::string> token = Token();
-    if (token == "-pipe") {
+    if (token == ide::kPipeOption) {
       result_.commandPipe = Number(Required());
       result_.idePipe = Number(Required());
       result_.ideWaitHandle = Number(Required());
@@ -351,7 +351,7 @@ class Model {
       token = Token();
     }
     for (; token; token = Token()) {
-      if ((*token)[0] != '-' && (*token)[0] != '/') End(1011, saved_);
+      if ((*token)[0] != '-' && (*token)[0] != '/') End(IDS_MALFORMED_COMMAND_LINE_OPTION, saved_);
       Option(token->substr(1));
     }
   }
@@ -385,44 +385,40 @@ void Same(const char* what, const std::string& expected, const std::string& actu
 }
 
 void CompareSettings(const Expected& e) {
-  Same("javaVmPath", e.javaVmPath, Text(javaVmPath));
-  Same("classPath", e.classPath, Text(classPath));
-  Same("className", e.className, Text(className));
-  Same("startInDebugger", e.startInDebugger, startInDebugger);
-  Same("appletMode", e.appletMode, appletMode);
-  Same("appletText1", e.appletText1, Text(appletText1));
-  Same("appletText2", e.appletText2, Text(appletText2));
-  Same("appletNumber1", e.appletNumber1, appletNumber1);
-  Same("appletNumber2", e.appletNumber2, appletNumber2);
-  Same("appletParams", e.appletParams, Texts(appletParams));
-  Same("programArgs", e.programArgs, Texts(programArgs));
-  Same("inputRedirected", e.inputRedirected, inputRedirected);
-  Same("echoInput", e.echoInput, echoInput);
-  Same("outputRedirected", e.outputRedirected, outputRedirected);
-  Same("outputToConsole", e.outputToConsole, outputToConsole);
-  Same("printJob", e.printJob, printJob);
+  Same("javaVmPath", e.javaVmPath, Text(settings.javaVmPath));
+  Same("classPath", e.classPath, Text(settings.classPath));
+  Same("className", e.className, Text(settings.className));
+  Same("startInDebugger", e.startInDebugger, settings.startInDebugger);
+  Same("appletMode", e.appletMode, settings.appletMode);
+  Same("appletText1", e.appletText1, Text(settings.appletText1));
+  Same("appletText2", e.appletText2, Text(settings.appletText2));
+  Same("appletNumber1", e.appletNumber1, settings.appletNumber1);
+  Same("appletNumber2", e.appletNumber2, settings.appletNumber2);
+  Same("appletParams", e.appletParams, Texts(settings.appletParams));
+  Same("programArgs", e.programArgs, Texts(settings.programArgs));
+  Same("inputRedirected", e.inputRedirected, settings.inputRedirected);
+  Same("echoInput", e.echoInput, settings.echoInput);
+  Same("outputRedirected", e.outputRedirected, settings.outputRedirected);
+  Same("outputToConsole", e.outputToConsole, settings.outputToConsole);
+  Same("printJob", e.printJob, printJob.load());
   if (printJob && (printText.capacity != 10000 || printText.length != 0 || !printText.text || printText.text[0]))
     Finding("the print job's buffer is not a new one of 10000 bytes");
-  Same("loggingEnabled", e.loggingEnabled, loggingEnabled);
-  Same("logFile", e.logFile, reinterpret_cast<intptr_t>(logFile));
-  Same("maxHeapMB", e.maxHeapMB, maxHeapMB);
-  Same("jre13Mode", e.jre13Mode, jre13Mode);
-  Same("commandPipe", e.commandPipe, reinterpret_cast<intptr_t>(commandPipe));
-  Same("idePipe", e.idePipe, reinterpret_cast<intptr_t>(idePipe));
-  Same("ideWaitHandle", e.ideWaitHandle, reinterpret_cast<intptr_t>(ideWaitHandle));
-  Same("ideWindow", static_cast<uintptr_t>(e.ideWindow), reinterpret_cast<uintptr_t>(ideWindow));
+  Same("loggingEnabled", e.loggingEnabled, loggingEnabled.load());
+  Same("logFile", e.logFile, reinterpret_cast<intptr_t>(settings.logFile));
+  Same("maxHeapMB", e.maxHeapMB, settings.maxHeapMB);
+  Same("jre13Mode", e.jre13Mode, settings.jre13Mode);
+  Same("commandPipe", e.commandPipe, reinterpret_cast<intptr_t>(settings.commandPipe));
+  Same("idePipe", e.idePipe, reinterpret_cast<intptr_t>(settings.idePipe));
+  Same("ideWaitHandle", e.ideWaitHandle, reinterpret_cast<intptr_t>(settings.ideWaitHandle));
+  Same("ideWindow", static_cast<uintptr_t>(e.ideWindow), reinterpret_cast<uintptr_t>(settings.ideWindow));
 }
 
 void ResetSettings() {
-  javaVmPath = classPath = className = appletText1 = appletText2 = nullptr;
-  startInDebugger = appletMode = appletNumber1 = appletNumber2 = 0;
-  appletParams = programArgs = TextList{};
-  inputRedirected = echoInput = outputRedirected = outputToConsole = printJob = 0;
+  settings = RunnerSettings{};
+  printJob = 0;
   printText = TextBuffer{};
   inputFile = outputFile = nullptr;
-  loggingEnabled = maxHeapMB = jre13Mode = 0;
-  logFile = commandPipe = idePipe = ideWaitHandle = nullptr;
-  ideWindow = nullptr;
+  loggingEnabled = 0;
   observed = Observed{};
 }
 
@@ -432,7 +428,7 @@ void Check(const std::string& commandLine, const std::string& piped) {
   std::string line = commandLine.c_str();  // the process's command line ends at its first NUL
   std::vector<char> buffer(line.begin(), line.end());
   buffer.push_back('\0');
-  savedCommandLine = line.data();
+  settings.savedCommandLine = line.data();
   recording = true;
   try {
     ParseCommandLine(buffer.data());
@@ -469,7 +465,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int descriptors[2];
   if (pipe2(descriptors, O_CLOEXEC) != 0) Finding("no pipe");
   commandPipeDescriptor = descriptors[0];
-  std::string commandLine = "-pipe " + std::to_string(descriptors[0]);
+  std::string commandLine = std::string(ide::kPipeOption) + " " + std::to_string(descriptors[0]);
   for (int i = 0; i < 3; ++i) commandLine += " " + std::to_string(input.ConsumeIntegral<int32_t>());
   commandLine += " " + input.ConsumeRandomLengthString(32);
   std::string piped = input.ConsumeRemainingBytesAsString();

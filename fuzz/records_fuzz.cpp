@@ -14,6 +14,7 @@
 
 namespace {
 
+using ide::kDiagnosticPrefix;
 using vorel::Record;
 using vorel::RecordKind;
 using vorel::RecordReader;
@@ -90,8 +91,12 @@ class Session {
   void CheckNothingWholeKeptBack() const {
     const std::string rest = fed_.substr(consumed_.size());
     if (rest.empty()) return;
-    const bool wholeAsPlain = rest.size() >= 4 && rest.size() - 4 >= WordAt(rest, 0);
-    const bool wholeAsPrintJob = rest.size() >= 8 && rest.size() - 8 >= WordAt(rest, 4);
+    auto whole = [&](RecordKind kind) {
+      const size_t header = ide::HeaderSize(kind);
+      return rest.size() >= header && rest.size() - header >= WordAt(rest, header - 4);
+    };
+    const bool wholeAsPlain = whole(RecordKind::Diagnostic);
+    const bool wholeAsPrintJob = whole(RecordKind::PrintJob);
     if (wholeAsPlain && wholeAsPrintJob) Finding("a whole record was kept back after the pipe ended");
   }
 
@@ -132,11 +137,11 @@ void FuzzRunnerStream(FuzzedDataProvider& input) {
     switch (record.kind) {
       case RecordKind::Diagnostic:
         if (stage != StartUp) continue;
-        record.text.insert(0, "Tolvane: ");
+        record.text.insert(0, kDiagnosticPrefix);
         break;
       case RecordKind::Exception:
         if (stage == Ended || printJobUnread) continue;
-        if (record.text.rfind("Tolvane: ", 0) == 0) record.text.insert(0, "java");
+        if (record.text.rfind(kDiagnosticPrefix, 0) == 0) record.text.insert(0, "java");
         stage = Ended;
         break;
       case RecordKind::PrintJob:

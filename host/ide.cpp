@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/jdwp_client.h"
+#include "contract/ide_link.h"
 #include "kernel/kernel_internal.h"
 #include "named_event.h"
 #include "records.h"
@@ -44,10 +45,10 @@ enum Slot {
   SlotKey,
 };
 
+// The runner's events, in slot order.
 const char* const kNoticeNames[] = {
-    "VorelNotifyFailMessage",         "VorelNotifyPrintOutput",        "VorelNotifyExceptionOutput",
-    "VorelNotifyJavaProgramFinished", "VorelNotifyJavaProgramHalted",  "VorelNotifyJavaProgramPaused",
-    "VorelNotifyJavaProgramResumed",  "VorelNotifyTerminate",
+    ide::kNotifyFailMessage, ide::kNotifyPrintOutput, ide::kNotifyExceptionOutput, ide::kNotifyFinished,
+    ide::kNotifyHalted,      ide::kNotifyPaused,      ide::kNotifyResumed,          ide::kNotifyTerminate,
 };
 
 Descriptor BlockedSignals() {
@@ -105,9 +106,9 @@ class Run {
   const IdeSettings& settings_;
   std::vector<std::unique_ptr<NamedEvent>> notices_;
   HANDLE neverSet_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  NamedEvent sayPause_{"VorelMainSaysPause", true};
-  NamedEvent sayResume_{"VorelMainSaysResume", true};
-  NamedEvent sayTerminate_{"VorelMainSaysTerminate", true};
+  NamedEvent sayPause_{ide::kSaysPause, true};
+  NamedEvent sayResume_{ide::kSaysResume, true};
+  NamedEvent sayTerminate_{ide::kSaysTerminate, true};
   Pipe commandPipe_ = MakePipe();
   Pipe idePipe_ = MakePipe();
   Pipe waitHandle_ = MakePipe();
@@ -131,27 +132,27 @@ class Run {
 
 Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings) : settings_(settings) {
   for (const char* name : kNoticeNames) notices_.push_back(std::make_unique<NamedEvent>(name, false));
-  std::vector<InheritedDescriptor> passed = {{commandPipe_.read.Get(), kRunnerCommandPipe},
-                                             {idePipe_.write.Get(), kRunnerIdePipe},
-                                             {waitHandle_.read.Get(), kRunnerWaitHandle}};
+  std::vector<InheritedDescriptor> passed = {{commandPipe_.read.Get(), ide::kCommandPipeDescriptor},
+                                             {idePipe_.write.Get(), ide::kIdePipeDescriptor},
+                                             {waitHandle_.read.Get(), ide::kWaitDescriptor}};
   if (settings.logFile) {
     logFile_ = Descriptor(open(settings.logFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (logFile_.Get() < 0)
       throw std::runtime_error("cannot open the log file " + settings.logFile->string() + ": " + strerror(errno));
-    passed.push_back({logFile_.Get(), kRunnerLogFile});
+    passed.push_back({logFile_.Get(), ide::kLogDescriptor});
   }
   if (settings.relayInput) {
     inputRelay_ = MakePipe();
-    passed.push_back({inputRelay_.read.Get(), kRunnerInputRelay});
+    passed.push_back({inputRelay_.read.Get(), ide::kInputRelayDescriptor});
   }
   if (settings.relayOutput) {
     outputRelay_ = MakePipe();
-    passed.push_back({outputRelay_.write.Get(), kRunnerOutputRelay});
+    passed.push_back({outputRelay_.write.Get(), ide::kOutputRelayDescriptor});
   }
   runner_ = std::make_unique<RunnerProcess>(
       runner,
-      std::vector<std::string>{"-pipe", std::to_string(kRunnerCommandPipe), std::to_string(kRunnerIdePipe),
-                               std::to_string(kRunnerWaitHandle), "0"},
+      std::vector<std::string>{ide::kPipeOption, std::to_string(ide::kCommandPipeDescriptor),
+                               std::to_string(ide::kIdePipeDescriptor), std::to_string(ide::kWaitDescriptor), "0"},
       passed, settings.verbose);
   // Only the runner holds these ends now: the IDE pipe ends when the runner does.
   commandPipe_.read.Reset();

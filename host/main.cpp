@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/ide_link.h"
 #include "ide.h"
 #include "java_tools.h"
 #include "option_text.h"
@@ -21,12 +22,13 @@ using namespace vorel;
 
 namespace {
 
+// A printf format: its one conversion is the log's descriptor.
 constexpr const char kUsage[] = R"(usage:
   vorel run [options] Program.java [arguments...]   compile and run a program
   vorel run [options] ClassName [arguments...]      run compiled classes (see --classpath)
   vorel raw [--trace] [--verbose] [--log FILE] [--jre13] 'OPTION TEXT'
                                                    hand an option text to the runner as it is
-                                                   (--log passes FILE as descriptor 6; --jre13 says
+                                                   (--log passes FILE as descriptor %d; --jre13 says
                                                    the text asks for JRE 1.3 mode)
 options (anywhere before the program's arguments, or before --):
   --classpath DIR         where the compiled classes are (default: the current directory)
@@ -169,19 +171,19 @@ void UseTerminalForConsole(Command& c) {
   bool inputFromConsole = r.input == InputMode::Console;
   if (inputFromConsole) {
     r.input = InputMode::File;
-    r.inputFile = "/dev/fd/" + std::to_string(kRunnerInputRelay);
+    r.inputFile = "/dev/fd/" + std::to_string(ide::kInputRelayDescriptor);
     c.ide.relayInput = true;
   }
   switch (r.output) {
     case OutputMode::Console:
       r.output = OutputMode::File;
-      r.outputFile = "/dev/fd/" + std::to_string(kRunnerOutputRelay);
+      r.outputFile = "/dev/fd/" + std::to_string(ide::kOutputRelayDescriptor);
       c.ide.relayOutput = true;
       break;
     case OutputMode::FileAndConsole:
       c.ide.teeFile = r.outputFile;
       r.output = OutputMode::File;
-      r.outputFile = "/dev/fd/" + std::to_string(kRunnerOutputRelay);
+      r.outputFile = "/dev/fd/" + std::to_string(ide::kOutputRelayDescriptor);
       c.ide.relayOutput = true;
       break;
     case OutputMode::PrintAndConsole:
@@ -228,7 +230,7 @@ int RunProgram(Command& c, const fs::path& temporary) {
   c.ide.suspendThroughDebugger = !r.console.jre13;
   if (c.ide.logFile) {
     r.console.logging = true;
-    r.console.logDescriptor = kRunnerLogFile;
+    r.console.logDescriptor = ide::kLogDescriptor;
   }
   const char* display = std::getenv("DISPLAY");
   if ((c.terminal || !display || !*display) && NeedsConsole(r)) UseTerminalForConsole(c);
@@ -242,14 +244,15 @@ int RunProgram(Command& c, const fs::path& temporary) {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    fputs(kUsage, stdout);
+    printf(kUsage, ide::kLogDescriptor);
     return 0;
   }
   Command command;
   try {
     command = ParseArguments(argc, argv);
   } catch (const std::invalid_argument& e) {
-    fprintf(stderr, "vorel: %s\n\n%s", e.what(), kUsage);
+    fprintf(stderr, "vorel: %s\n\n", e.what());
+    fprintf(stderr, kUsage, ide::kLogDescriptor);
     return OutcomeFailed;
   }
   try {

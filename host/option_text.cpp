@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "contract/ide_link.h"
+
 namespace vorel {
 namespace {
 
@@ -90,7 +92,7 @@ std::string BuildOptionText(const RunRequest& r) {
         if (c == '\'') c = '"';
       AppendValue(text, "an argument", value);
     }
-    Append(text, "!@!@");
+    Append(text, ide::kArgumentsEnd);
   }
   return text;
 }

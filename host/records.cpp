@@ -3,8 +3,10 @@
 namespace vorel {
 namespace {
 
-constexpr const char kDiagnosticPrefix[] = "Tolvane: ";
-constexpr size_t kPrefixLength = sizeof kDiagnosticPrefix - 1;
+using ide::kDiagnosticPrefix;
+constexpr size_t kPrefixLength = kDiagnosticPrefix.size();
+// Every record has at least this header; a diagnostic's text follows it.
+constexpr size_t kShortestHeader = ide::HeaderSize(RecordKind::Diagnostic);
 
 int Index(RecordKind kind) { return static_cast<int>(kind); }
 
@@ -20,8 +22,8 @@ uint32_t RecordReader::WordAt(size_t offset) const {
 }
 
 bool RecordReader::LooksLikeDiagnostic() const {
-  return buffer_.size() >= 4 + kPrefixLength && WordAt(0) >= kPrefixLength &&
-         buffer_.compare(4, kPrefixLength, kDiagnosticPrefix) == 0;
+  return buffer_.size() >= kShortestHeader + kPrefixLength && WordAt(0) >= kPrefixLength &&
+         buffer_.compare(kShortestHeader, kPrefixLength, kDiagnosticPrefix) == 0;
 }
 
 // The runner writes one record at a time, each after its event. A diagnostic shows itself by its
@@ -38,9 +40,10 @@ RecordKind RecordReader::Classify() const {
 
 std::optional<Record> RecordReader::Next() {
   // Until a diagnostic's prefix could have arrived, its kind cannot be told from the others.
-  if (buffer_.size() < 4 || (!finished_ && buffer_.size() < 4 + kPrefixLength)) return std::nullopt;
+  if (buffer_.size() < kShortestHeader || (!finished_ && buffer_.size() < kShortestHeader + kPrefixLength))
+    return std::nullopt;
   RecordKind kind = Classify();
-  size_t header = kind == RecordKind::PrintJob ? 8 : 4;
+  size_t header = ide::HeaderSize(kind);
   if (buffer_.size() < header) return std::nullopt;
   uint32_t length = WordAt(header - 4);
   if (buffer_.size() < header + length) return std::nullopt;

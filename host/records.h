@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "contract/ide_link.h"
+
 namespace vorel {
 
-enum class RecordKind { Diagnostic, PrintJob, Exception };
+using ide::RecordKind;
 
 struct Record {
   RecordKind kind;

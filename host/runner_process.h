@@ -41,14 +41,6 @@ struct Pipe {
 };
 Pipe MakePipe();
 
-// Descriptor numbers the runner receives, named in its command line.
-constexpr int kRunnerCommandPipe = 3;
-constexpr int kRunnerIdePipe = 4;
-constexpr int kRunnerWaitHandle = 5;
-constexpr int kRunnerLogFile = 6;
-constexpr int kRunnerInputRelay = 7;
-constexpr int kRunnerOutputRelay = 8;
-
 struct InheritedDescriptor {
   int source;  // in the host
   int target;  // in the runner

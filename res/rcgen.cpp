@@ -2,6 +2,18 @@
 // that Windows resource compilers read as well; this one understands the subset the runner
 // uses: #define identifiers from the included header, one STRINGTABLE, ACCELERATORS tables of
 // virtual keys, and ICON entries naming .ico files of one 32-bit image each.
+//
+//   rcgen <script.rc> <output.cpp>           the tables the runner's executable carries
+//   rcgen --string-ids <script.rc> <ids.h>   names for the string table's identifiers
+//
+// The names of the string ids are made from the texts, so that a call site says which text it
+// means: "IDS_" and the text's words in capitals, joined by "_". A word is a run of letters and
+// digits; a capital after a small letter starts a new one (CreateWindow gives CREATE_WINDOW).
+// Inserts ("%1", "%2!d!") are left out, and the name ends where the text's first sentence does:
+// at a line break, a "(", or a "." before a space or the end. Texts that would give the same
+// name all get their identifier appended (IDS_PAUSE_5001, IDS_PAUSE_5021). A name therefore
+// changes only when its text does, or when another text comes to share it.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -205,7 +217,13 @@ struct Accelerators {
   std::vector<std::string> entries;
 };
 
-void Compile(const std::string& scriptPath, const std::string& outPath) {
+struct Script {
+  std::map<unsigned, std::string> strings;
+  std::vector<Accelerators> accelerators;
+  std::vector<Icon> icons;
+};
+
+Script ReadScript(const std::string& scriptPath) {
   Lexer lex{ReadFile(scriptPath), 0, 1, scriptPath};
   const std::string dir = DirectoryOf(scriptPath);
   std::map<std::string, unsigned> defines;
@@ -226,9 +244,8 @@ void Compile(const std::string& scriptPath, const std::string& outPath) {
     return it->second;
   };
 
-  std::map<unsigned, std::string> strings;
-  std::vector<Accelerators> accelerators;
-  std::vector<Icon> icons;
+  Script script;
+  auto& [strings, accelerators, icons] = script;
   while (!lex.AtEnd()) {
     std::string first = lex.Word();
     if (first == "STRINGTABLE") {
@@ -271,7 +288,11 @@ void Compile(const std::string& scriptPath, const std::string& outPath) {
       lex.Fail("unknown resource kind " + kind);
     }
   }
+  return script;
+}
 
+std::string ResourceTables(const Script& script, const std::string& scriptPath) {
+  const auto& [strings, accelerators, icons] = script;
   std::ostringstream out;
   out << "// Generated from " << scriptPath << " by rcgen; do not edit.\n"
       << "#include \"win32_resources.h\"\n\nnamespace {\nusing namespace tolvane::resources;\n\n"
@@ -306,21 +327,96 @@ void Compile(const std::string& scriptPath, const std::string& outPath) {
   out << "};\n\n}  // namespace\n\n"
       << "extern const tolvane::resources::Table tolvaneResources = {strings, " << strings.size()
       << ", acceleratorTables, " << accelerators.size() << ", icons, " << icons.size() << "};\n";
+  return out.str();
+}
 
-  std::ofstream file(outPath, std::ios::binary);
-  file << out.str();
-  if (!file) throw std::runtime_error("cannot write " + outPath);
+// The words of a text up to the end of its first sentence, as the name scheme above reads them.
+std::vector<std::string> NameWords(const std::string& text) {
+  std::vector<std::string> words(1);
+  auto endWord = [&] {
+    if (!words.back().empty()) words.emplace_back();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool sentenceEnds = c == '.' && (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\n');
+    if (c == '\n' || c == '(' || sentenceEnds) break;
+    if (c == '%') {  // an insert: "%%", "%n", or a number with an optional "!printf!" part
+      endWord();
+      if (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+        while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) ++i;
+        if (i + 1 < text.size() && text[i + 1] == '!') {
+          size_t closing = text.find('!', i + 2);
+          i = closing == std::string::npos ? text.size() : closing;
+        }
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c >= 0x80 || !std::isalnum(c)) {
+      endWord();
+      continue;
+    }
+    bool afterSmallLetter = !words.back().empty() && std::islower(static_cast<unsigned char>(text[i - 1]));
+    if (std::isupper(c) && afterSmallLetter) endWord();
+    words.back() += static_cast<char>(std::toupper(c));
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+std::string IdName(const std::string& text) {
+  std::string name = "IDS";
+  for (const auto& word : NameWords(text)) name += "_" + word;
+  return name;
+}
+
+// The text's beginning for a comment: its first line, at most 100 characters, printable ASCII
+// only, and never ending in a backslash, which would carry the comment on to the next line.
+std::string CommentText(const std::string& text) {
+  constexpr size_t kLongest = 100;
+  size_t end = std::min(text.find('\n'), kLongest);
+  std::string line;
+  for (unsigned char c : text.substr(0, end)) line += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+  if (end < text.size()) line += " ...";
+  if (!line.empty() && line.back() == '\\') line += ' ';
+  return line;
+}
+
+std::string StringIdHeader(const Script& script, const std::string& scriptPath) {
+  std::map<std::string, int> uses;
+  for (const auto& [id, text] : script.strings) ++uses[IdName(text)];
+  std::ostringstream out;
+  std::string scriptName = scriptPath.substr(scriptPath.rfind('/') + 1);
+  out << "// Names of the string table's identifiers, generated from " << scriptName
+      << " by rcgen --string-ids (the\n// scheme is described there); do not edit.\n#pragma once\n\nenum StringId : int {\n";
+  for (const auto& [id, text] : script.strings) {
+    std::string name = IdName(text);
+    if (name == "IDS" || uses[name] > 1) name += "_" + std::to_string(id);
+    out << "  // \"" << CommentText(text) << "\"\n  " << name << " = " << id << ",\n";
+  }
+  out << "};\n";
+  return out.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: rcgen <script.rc> <output.cpp>\n";
+  bool stringIds = argc == 4 && std::string(argv[1]) == "--string-ids";
+  if (argc != 3 && !stringIds) {
+    std::cerr << "usage: rcgen <script.rc> <output.cpp>\n       rcgen --string-ids <script.rc> <output.h>\n";
     return 2;
   }
   try {
-    Compile(argv[1], argv[2]);
+    const std::string scriptPath = argv[argc - 2];
+    Script script = ReadScript(scriptPath);
+    WriteText(argv[argc - 1], stringIds ? StringIdHeader(script, scriptPath) : ResourceTables(script, scriptPath));
   } catch (const std::exception& e) {
     std::cerr << "rcgen: " << e.what() << "\n";
     return 1;

@@ -5,4 +5,4 @@
 #define IDI_CONSOLE_SMALL 12
 #define IDR_CONSOLE_ACCELERATORS 500
 
-#define IDS_INTERNAL_ERROR_TITLE 1001
+// The string table's identifiers are named in string_ids.h.

@@ -3,34 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "contract/ide_link.h"
 #include "runner.h"
 #include "tlcon.h"
 
-char* javaVmPath;
-char* classPath;
-char* className;
-int32_t startInDebugger;
-int32_t appletMode;
-char* appletText1;
-char* appletText2;
-int32_t appletNumber1;
-int32_t appletNumber2;
-TextList appletParams;
-TextList programArgs;
-int32_t inputRedirected;
-int32_t echoInput;
+RunnerSettings settings;
 FILE* inputFile;
-int32_t outputRedirected;
-int32_t outputToConsole;
-int32_t printJob;
-TextBuffer printText;
 FILE* outputFile;
-int32_t maxHeapMB;
-int32_t jre13Mode;
-HANDLE commandPipe;
-HANDLE idePipe;
-HANDLE ideWaitHandle;
-HWND ideWindow;
+std::atomic<int32_t> printJob;
+TextBuffer printText;
 
 namespace {
 
@@ -47,7 +28,7 @@ char* NextToken(char** cursor) {
     char quote = *p;
     char* start = p + 1;
     char* end = strchr(start, quote);
-    if (!end) ReportFatalError(1011, savedCommandLine);
+    if (!end) ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, settings.savedCommandLine);
     *end = '\0';
     *cursor = end + 1;
     return start;
@@ -64,7 +45,7 @@ char* NextToken(char** cursor) {
 
 char* RequiredToken(char** cursor) {
   char* token = NextToken(cursor);
-  if (!token) ReportFatalError(1011, savedCommandLine);
+  if (!token) ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, settings.savedCommandLine);
   return token;
 }
 
@@ -72,7 +53,7 @@ char* NextOptionValue(char** cursor) {
   char* token = RequiredToken(cursor);
   size_t length = strlen(token);
   char* copy = static_cast<char*>(malloc(length + 1));
-  if (!copy) ReportFatalError(1012, token);
+  if (!copy) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, token);
   memcpy(copy, token, length + 1);
   for (char* c = copy; *c; ++c)
     if (*c == '\'') *c = '"';
@@ -84,7 +65,7 @@ void AppendToList(TextList* list, char* item) {
   if (list->count + 1 >= list->capacity) {
     int32_t grown = list->capacity == 0 ? kListSlots : list->capacity * 2;
     auto** larger = static_cast<char**>(realloc(list->texts, sizeof(char*) * static_cast<size_t>(grown)));
-    if (!larger) ReportFatalError(1012, item);
+    if (!larger) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, item);
     list->texts = larger;
     list->capacity = grown;
   }
@@ -110,7 +91,9 @@ FILE* OpenRedirectFile(const char* name, Direction direction) {
   DWORD code = GetLastError();
   char systemText[512];
   GetSystemErrorText(code, systemText, sizeof systemText);
-  ShowStringTableMessage(1020, reading ? 1021 : 1022, 0, name, systemText, static_cast<int32_t>(code));
+  ShowStringTableMessage(IDS_EXECUTION_OPEN_FILE_FAILED,
+                         reading ? IDS_UNABLE_TO_OPEN_INPUT_FILE_FOR_READ : IDS_UNABLE_TO_OPEN_OUTPUT_FILE_FOR_WRITE, 0,
+                         name, systemText, static_cast<int32_t>(code));
   TerminateRunner();
 }
 
@@ -119,21 +102,29 @@ char* ReadPipedCommandLine() {
   int32_t capacity = 256;
   int32_t length = 0;
   char* buffer = static_cast<char*>(malloc(static_cast<size_t>(capacity)));
-  if (!buffer) ReportFatalError(1012, savedCommandLine);
+  if (!buffer) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, settings.savedCommandLine);
   for (;;) {
     DWORD count = 0;
     // A pipe that ends before its NUL means the IDE could not hand over the options.
-    if (!ReadFile(commandPipe, buffer + length, 255, &count, nullptr) || count == 0)
-      ReportFatalError(1011, savedCommandLine);
+    if (!ReadFile(settings.commandPipe, buffer + length, 255, &count, nullptr) || count == 0)
+      ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, settings.savedCommandLine);
     length += static_cast<int32_t>(count);
     if (buffer[length - 1] == '\0') break;
     capacity = length + 256;
     char* grown = static_cast<char*>(realloc(buffer, static_cast<size_t>(capacity)));
-    if (!grown) ReportFatalError(1012, savedCommandLine);
+    if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, settings.savedCommandLine);
     buffer = grown;
   }
   buffer[length] = '\0';
   return buffer;
+}
+
+// Handles arrive as decimal numbers and are used as they are: the IDE made them valid here.
+HANDLE HandleValue(const char* token) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(token))); }
+
+// A window's handle is a 32-bit number.
+HWND WindowValue(const char* token) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(atoi(token))));
 }
 
 int32_t ParseFlag(const char* token, int messageId) {
@@ -155,22 +146,23 @@ int32_t ParseNumber(const char* token, int messageId) {
 
 void ParseProperties(char** cursor) {
   ConsoleProperties properties{};
-  ParseFlag(RequiredToken(cursor), 1023);  // full screen: read and checked, nothing more
-  properties.textRows = ParseNumber(RequiredToken(cursor), 1024);
-  properties.textCols = ParseNumber(RequiredToken(cursor), 1025);
-  properties.fontSize = ParseNumber(RequiredToken(cursor), 1026);
+  ParseFlag(RequiredToken(cursor), IDS_BAD_FULLSCREEN_OPTION);  // full screen: read and checked, nothing more
+  properties.textRows = ParseNumber(RequiredToken(cursor), IDS_BAD_TEXT_ROWS_OPTION);
+  properties.textCols = ParseNumber(RequiredToken(cursor), IDS_BAD_TEXT_COLS_OPTION);
+  properties.fontSize = ParseNumber(RequiredToken(cursor), IDS_BAD_FONT_SIZE_OPTION);
   // A face name longer than the field is cut; no face is that long, so the font's own
   // fallback then chooses one.
   strncpy(properties.fontName, RequiredToken(cursor), sizeof properties.fontName - 1);
-  properties.caretWidth = ParseNumber(RequiredToken(cursor), 1027);
-  loggingEnabled = ParseFlag(RequiredToken(cursor), 1028);
-  logFile = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(cursor))));
-  ParseFlag(RequiredToken(cursor), 1029);  // window-message logging: read and checked only
-  properties.dialogFontSize = ParseNumber(RequiredToken(cursor), 1030);
-  properties.spacesPerTab = ParseNumber(RequiredToken(cursor), 1031);
-  maxHeapMB = atoi(RequiredToken(cursor));
-  jre13Mode = ParseFlag(RequiredToken(cursor), 1045);
-  properties.verifyDB = ParseFlag(RequiredToken(cursor), 1032);
+  properties.caretWidth = ParseNumber(RequiredToken(cursor), IDS_BAD_CARET_WIDTH_OPTION);
+  loggingEnabled = ParseFlag(RequiredToken(cursor), IDS_BAD_LOGGING_OPTION);
+  settings.logFile = HandleValue(RequiredToken(cursor));
+  // window-message logging: read and checked only
+  ParseFlag(RequiredToken(cursor), IDS_BAD_WINDOWS_MESSAGE_LOGGING_OPTION);
+  properties.dialogFontSize = ParseNumber(RequiredToken(cursor), IDS_BAD_DIALOG_FONT_SIZE_OPTION);
+  properties.spacesPerTab = ParseNumber(RequiredToken(cursor), IDS_BAD_SPACES_PER_TAB_OPTION);
+  settings.maxHeapMB = atoi(RequiredToken(cursor));
+  settings.jre13Mode = ParseFlag(RequiredToken(cursor), IDS_BAD_RUNNING_JRE_1_3_OPTION);
+  properties.verifyDB = ParseFlag(RequiredToken(cursor), IDS_BAD_VERIFY_DB_OPTION);
   InitConsoleModule(properties);
 }
 
@@ -184,38 +176,38 @@ void SplitAppletParameters(char* text) {
     while (*p != '\0' && *p != '\r' && *p != '\n') ++p;
     bool more = *p != '\0';
     *p = '\0';
-    AppendToList(&appletParams, start);
+    AppendToList(&settings.appletParams, start);
     if (!more) return;
     ++p;
   }
 }
 
 void ParseApplet(char** cursor) {
-  appletMode = 1;
-  appletText1 = NextOptionValue(cursor);
-  appletText2 = NextOptionValue(cursor);
-  appletNumber1 = atoi(RequiredToken(cursor));
-  appletNumber2 = atoi(RequiredToken(cursor));
+  settings.appletMode = 1;
+  settings.appletText1 = NextOptionValue(cursor);
+  settings.appletText2 = NextOptionValue(cursor);
+  settings.appletNumber1 = atoi(RequiredToken(cursor));
+  settings.appletNumber2 = atoi(RequiredToken(cursor));
   SplitAppletParameters(NextOptionValue(cursor));
 }
 
 void ParseArguments(char** cursor) {
   for (;;) {
     char* value = NextOptionValue(cursor);
-    if (strcmp(value, "!@!@") == 0) {
+    if (strcmp(value, ide::kArgumentsEnd) == 0) {
       free(value);
       return;
     }
-    AppendToList(&programArgs, value);
+    AppendToList(&settings.programArgs, value);
   }
 }
 
 void StartPrintJob() {
-  outputRedirected = 1;
+  settings.outputRedirected = 1;
   printJob = 1;
   free(printText.text);
   printText.text = static_cast<char*>(malloc(10000));
-  if (!printText.text) ReportFatalError(1012, "print job");
+  if (!printText.text) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "print job");
   printText.text[0] = '\0';
   printText.length = 0;
   printText.capacity = 10000;
@@ -223,38 +215,38 @@ void StartPrintJob() {
 
 void ParseOption(const char* name, char** cursor) {
   if (strcmp(name, "java") == 0) {
-    javaVmPath = NextOptionValue(cursor);
+    settings.javaVmPath = NextOptionValue(cursor);
   } else if (strcmp(name, "cp") == 0) {
-    classPath = NextOptionValue(cursor);
+    settings.classPath = NextOptionValue(cursor);
   } else if (strcmp(name, "class") == 0) {
-    className = NextOptionValue(cursor);
+    settings.className = NextOptionValue(cursor);
   } else if (strcmp(name, "debugvorel") == 0) {
     // accepted for the IDE's sake; it changes nothing
   } else if (strcmp(name, "startindebugger") == 0) {
-    startInDebugger = 1;
+    settings.startInDebugger = 1;
   } else if (strcmp(name, "applet") == 0) {
     ParseApplet(cursor);
   } else if (strcmp(name, "i") == 0 || strcmp(name, "ii") == 0) {
     char* file = NextOptionValue(cursor);
-    inputRedirected = 1;
-    if (name[1] == 'i') echoInput = 1;
+    settings.inputRedirected = 1;
+    if (name[1] == 'i') settings.echoInput = 1;
     inputFile = OpenRedirectFile(file, Direction::Reading);
     free(file);
   } else if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0) {
     char* file = NextOptionValue(cursor);
-    outputRedirected = 1;
-    if (name[1] == 'o') outputToConsole = 1;
+    settings.outputRedirected = 1;
+    if (name[1] == 'o') settings.outputToConsole = 1;
     outputFile = OpenRedirectFile(file, Direction::Writing);
     free(file);
   } else if (strcmp(name, "p") == 0 || strcmp(name, "pp") == 0) {
     StartPrintJob();
-    if (name[1] == 'p') outputToConsole = 1;
+    if (name[1] == 'p') settings.outputToConsole = 1;
   } else if (strcmp(name, "args") == 0) {
     ParseArguments(cursor);
   } else if (strcmp(name, "props") == 0) {
     ParseProperties(cursor);
   } else {
-    ReportFatalError(1014, name);
+    ReportFatalError(IDS_UNKNOWN_COMMAND_LINE_OPTION, name);
   }
 }
 
@@ -263,16 +255,17 @@ void ParseOption(const char* name, char** cursor) {
 void ParseCommandLine(char* commandLine) {
   char* cursor = commandLine;
   char* token = NextToken(&cursor);
-  if (token && strcmp(token, "-pipe") == 0) {
-    commandPipe = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
-    idePipe = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
-    ideWaitHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(RequiredToken(&cursor))));
-    ideWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(atoi(RequiredToken(&cursor)))));
+  if (token && strcmp(token, ide::kPipeOption) == 0) {
+    settings.commandPipe = HandleValue(RequiredToken(&cursor));
+    settings.idePipe = HandleValue(RequiredToken(&cursor));
+    settings.ideWaitHandle = HandleValue(RequiredToken(&cursor));
+    settings.ideWindow = WindowValue(RequiredToken(&cursor));
     cursor = ReadPipedCommandLine();
     token = NextToken(&cursor);
   }
   while (token) {
-    if (token[0] != '-' && token[0] != '/') ReportFatalError(1011, savedCommandLine);
+    if (token[0] != '-' && token[0] != '/')
+      ReportFatalError(IDS_MALFORMED_COMMAND_LINE_OPTION, settings.savedCommandLine);
     ParseOption(token + 1, &cursor);
     token = NextToken(&cursor);
   }

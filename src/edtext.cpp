@@ -186,8 +186,8 @@ static int32_t LineLength(const LineDatabase* lines, int32_t line) {
   auto entry = [lines](int32_t index) {
     return index >= 0 && index <= lines->lineCount ? lines->lineStarts[index] : NoPosition;
   };
-  ReportFatalError(2010, kSourceFile, sourceLine, 0, lines->lineCount, lo, hi, mid, offset, entry(lo), entry(hi),
-                   entry(mid));
+  ReportFatalError(IDS_VOREL_HAS_GONE_INTO_AN_INFINITE_LOOP, kSourceFile, sourceLine, 0, lines->lineCount, lo, hi, mid,
+                   offset, entry(lo), entry(hi), entry(mid));
 }
 
 // Line and column of an offset by binary search over the line starts. The search reads only
@@ -608,7 +608,7 @@ int32_t TextIsBlank(const LineDatabase* lines) {
 }
 
 // ---- Self-check.
-// The text for message 4005: the whole text when it has few lines (cut at 1000 bytes so that
+// The text for IDS_LINE_DATABASE_VERIFY_FAILED: the whole text when it has few lines (cut at 1000 bytes so that
 // the message stays readable), else nothing.
 static void CopyExcerpt(const LineDatabase* lines, char* excerpt) {
   int32_t length = 0;
@@ -625,7 +625,8 @@ static void CopyExcerpt(const LineDatabase* lines, char* excerpt) {
                                              int32_t found, int32_t expected) {
   char excerpt[kExcerptByteLimit + 1];
   CopyExcerpt(lines, excerpt);
-  ReportFatalError(4005, kSourceFile, sourceLine, 0, check, lines->lineCount, lines->textLength, found, expected, excerpt);
+  ReportFatalError(IDS_LINE_DATABASE_VERIFY_FAILED, kSourceFile, sourceLine, 0, check, lines->lineCount,
+                   lines->textLength, found, expected, excerpt);
 }
 
 // A line start is sound when it follows the previous one, lies in the text and has a line feed
@@ -638,7 +639,7 @@ static int32_t LineStartIsSound(const LineDatabase* lines, int32_t line) {
 }
 
 void VerifyLineDatabase(LineDatabase* lines) {
-  if (lines->lineStarts[0] != 0) ReportFatalError(4007, kSourceFile, __LINE__, 0, 1, 0, 0);
+  if (lines->lineStarts[0] != 0) ReportFatalError(IDS_LINE_DB_VERIFY_FAILED, kSourceFile, __LINE__, 0, 1, 0, 0);
   for (int32_t line = 1; line <= lines->lineCount; ++line)
     if (!LineStartIsSound(lines, line)) ReportVerifyFailure(lines, __LINE__, 2, line, 0);
   const int32_t lastStart = lines->lineCount >= 0 ? lines->lineStarts[lines->lineCount] : NoPosition;

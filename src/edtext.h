@@ -85,7 +85,7 @@ void GetEndLineColumn(const LineDatabase* lines, int32_t* line, int32_t* column)
 // 1 when the text holds nothing but spaces and line feeds (also when it is empty).
 int32_t TextIsBlank(const LineDatabase* lines);
 // Checks the line table and the longest-line bookkeeping; a failure ends the process with
-// message 4005 or 4007.
+// IDS_LINE_DATABASE_VERIFY_FAILED or IDS_LINE_DB_VERIFY_FAILED.
 void VerifyLineDatabase(LineDatabase* lines);
 
 // ---- Test seam: when set, every allocation of the module asks the hook first and fails

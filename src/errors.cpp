@@ -45,8 +45,7 @@ void ReportLogFailure(int messageId, int32_t first, int32_t second) {
 }  // namespace
 
 HINSTANCE runnerInstance;
-int32_t loggingEnabled;
-HANDLE logFile;
+std::atomic<int32_t> loggingEnabled;
 
 void GetSystemErrorText(DWORD code, char* buffer, int size) {
   if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
@@ -72,7 +71,7 @@ void LoadStringTableText(int id, char* buffer, int size) {
 void ReportFatalError(int messageId, ...) {
   char title[1024];
   char templateText[1024];
-  LoadStringTableText(1001, title, sizeof title);
+  LoadStringTableText(IDS_INTERNAL_TOLVANE_ERROR, title, sizeof title);
   LoadStringTableText(messageId, templateText, sizeof templateText);
   va_list inserts;
   va_start(inserts, messageId);
@@ -82,7 +81,7 @@ void ReportFatalError(int messageId, ...) {
     ShowFormatFailureAndTerminate("Unable to format error message\n\n    %s\n\nError number=%d", templateText);
 
   writingFatalReport = 1;
-  LogLine("[120] From Tolvane: Error occurred: \"%s\"", text);
+  LogLine(kLogFatalError, text);
   writingFatalReport = 0;
   MessageBoxA(nullptr, text, title, MB_ICONINFORMATION | MB_OK);
   LocalFree(text);
@@ -116,12 +115,13 @@ void LogLine(const char* format, ...) {
 
   std::lock_guard guard(logLock);
   DWORD written = 0;
-  if (!WriteFile(logFile, line, static_cast<DWORD>(length), &written, nullptr))
-    return ReportLogFailure(1040, static_cast<int32_t>(GetLastError()), 0);
+  if (!WriteFile(settings.logFile, line, static_cast<DWORD>(length), &written, nullptr))
+    return ReportLogFailure(IDS_UNABLE_TO_WRITE_TO_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
   if (written != static_cast<DWORD>(length))
-    return ReportLogFailure(1041, static_cast<int32_t>(written), length);
-  if (!WriteFile(logFile, "\r\n", 2, &written, nullptr))
-    return ReportLogFailure(1040, static_cast<int32_t>(GetLastError()), 0);
-  if (written != 2) return ReportLogFailure(1041, static_cast<int32_t>(written), 2);
-  if (!FlushFileBuffers(logFile)) return ReportLogFailure(1042, static_cast<int32_t>(GetLastError()), 0);
+    return ReportLogFailure(IDS_WRITE_TO_LOG_FILE_FAILED, static_cast<int32_t>(written), length);
+  if (!WriteFile(settings.logFile, "\r\n", 2, &written, nullptr))
+    return ReportLogFailure(IDS_UNABLE_TO_WRITE_TO_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
+  if (written != 2) return ReportLogFailure(IDS_WRITE_TO_LOG_FILE_FAILED, static_cast<int32_t>(written), 2);
+  if (!FlushFileBuffers(settings.logFile))
+    return ReportLogFailure(IDS_UNABLE_TO_FLUSH_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
 }

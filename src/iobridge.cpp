@@ -6,8 +6,8 @@
 
 #include "tlcon.h"
 
-BridgeExports bridge;
-volatile int32_t waitingForConsoleLine;
+tldll::Imports bridge;
+std::atomic<int32_t> waitingForConsoleLine;
 
 namespace {
 
@@ -24,14 +24,7 @@ std::atomic<int32_t> waitingForInput{0};
 std::atomic<uint32_t> deliveries{0};
 HANDLE outputDelivered;
 
-template <typename Function>
-void ImportExport(Function& function, HMODULE library, const char* name, const char* path) {
-  FARPROC address = GetProcAddress(library, name);
-  if (!address) ReportFatalError(1007, name, path);
-  function = reinterpret_cast<Function>(reinterpret_cast<void*>(address));
-}
-
-bool OutputReachesConsole() { return !outputRedirected || outputToConsole; }
+bool OutputReachesConsole() { return !settings.outputRedirected || settings.outputToConsole; }
 
 void EnsureConsole() {
   if (consoleVisible) return;
@@ -40,7 +33,7 @@ void EnsureConsole() {
 }
 
 bool SignalNeedsConsole(bool needALine) {
-  if (needALine) return !inputRedirected || (echoInput && OutputReachesConsole());
+  if (needALine) return !settings.inputRedirected || (settings.echoInput && OutputReachesConsole());
   return OutputReachesConsole();
 }
 
@@ -58,7 +51,7 @@ int32_t ReadFileLine(char* buffer) {
 
 int32_t EndOfInputLine() {
   inputAtEnd = 1;
-  if (echoInput && !endMarkEchoed) {
+  if (settings.echoInput && !endMarkEchoed) {
     endMarkEchoed = 1;
     DeliverOutputLine("^Z\n", 3);
   }
@@ -76,7 +69,7 @@ int32_t NextFileLine(char* buffer) {
   }
   if (length == 0) return EndOfInputLine();
   if (buffer[length - 1] != '\n') buffer[length++] = '\n';
-  if (echoInput) DeliverOutputLine(buffer, length);
+  if (settings.echoInput) DeliverOutputLine(buffer, length);
   return length;
 }
 
@@ -93,7 +86,7 @@ int32_t NextConsoleLine(char* buffer) {
 
 void AnswerLineRequest(char* buffer) {
   waitingForInput = 1;
-  int32_t length = inputRedirected ? NextFileLine(buffer) : NextConsoleLine(buffer);
+  int32_t length = settings.inputRedirected ? NextFileLine(buffer) : NextConsoleLine(buffer);
   waitingForInput = 0;
   buffer[length] = '\0';
   bridge.setLineToReadLength(buffer, length);
@@ -102,9 +95,8 @@ void AnswerLineRequest(char* buffer) {
 void FetchAndDeliverOutput() {
   HGLOBAL block = bridge.getWrittenLine();
   if (block) {
-    SIZE_T size = GlobalSize(block);
-    DeliverOutputLine(static_cast<const char*>(block), size > 0 ? static_cast<int32_t>(size - 1) : 0);
-    if (GlobalFree(block) != nullptr) ReportFatalError(1019);
+    DeliverOutputLine(static_cast<const char*>(block), static_cast<int32_t>(tldll::WrittenLength(block)));
+    if (GlobalFree(block) != nullptr) ReportFatalError(IDS_UNABLE_TO_FREE_MEMORY_ALLOCATED_BY_DLL);
   }
 }
 
@@ -112,30 +104,25 @@ void FetchAndDeliverOutput() {
 
 void LoadBridgeLibrary() {
   char path[2048];
-  wsprintfA(path, "%s%s", runnerDirectory, "tldll.dll");
+  wsprintfA(path, "%s%s", settings.runnerDirectory, tldll::kLibraryName);
   HMODULE library = LoadLibraryA(path);
-  if (!library) ReportLibraryLoadFailure(1016, path);
-  ImportExport(bridge.setLogging, library, "DLL_SetLogging", path);
-  ImportExport(bridge.setLineToRead, library, "DLL_SetLineToRead", path);
-  ImportExport(bridge.setLineToReadLength, library, "DLL_SetLineToReadLength", path);
-  ImportExport(bridge.getWrittenLine, library, "DLL_GetWrittenLine", path);
-  ImportExport(bridge.setReadError, library, "DLL_SetReadError", path);
-  ImportExport(bridge.outputPending, library, "DLL_OutputPending", path);
-  ImportExport(bridge.setExitHandler, library, "DLL_SetExitHandler", path);
+  if (!library) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
+  if (const char* missing = tldll::ImportExports(library, &bridge))
+    ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, missing, path);
   outputDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (!outputDelivered) ReportFatalError(1018);
+  if (!outputDelivered) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
 }
 
 void DeliverOutputLine(const char* text, int32_t length) {
   if (captureException) AppendToTextBuffer(&exceptionText, text, length);
   if (OutputReachesConsole()) {
     char* copy = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-    if (!copy) ReportFatalError(1012, "program output");
+    if (!copy) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "program output");
     memcpy(copy, text, static_cast<size_t>(length));
     copy[length] = '\0';
     SendMessageA(consoleWindow, WM_CON_APPEND, reinterpret_cast<WPARAM>(copy), kAppendProgramOutput);
   }
-  if (!outputRedirected) return;
+  if (!settings.outputRedirected) return;
   if (printJob) {
     AppendToTextBuffer(&printText, text, length);
   } else if (outputFile) {
@@ -145,9 +132,9 @@ void DeliverOutputLine(const char* text, int32_t length) {
 }
 
 DWORD WINAPI IoBridgeThread(LPVOID) {
-  HANDLE needALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneNeedALine");
-  HANDLE haveALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneHaveALine");
-  if (!needALine || !haveALine) ReportFatalError(1018);
+  HANDLE needALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kNeedALine);
+  HANDLE haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
+  if (!needALine || !haveALine) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
   // Output first: a prompt the program printed is shown before its input is asked for.
   HANDLE events[2] = {haveALine, needALine};
   char line[kLineBuffer];

@@ -2,25 +2,18 @@
 // the output file, the print job and the exception capture.
 #pragma once
 
+#include "contract/tldll.h"
 #include "runner.h"
 
 // The bridge library's exports.
-struct BridgeExports {
-  int (*setLogging)(int enabled, HANDLE logFile);
-  int (*setLineToRead)(const char* line);
-  int (*setLineToReadLength)(const char* line, int length);
-  HGLOBAL (*getWrittenLine)();
-  int (*setReadError)(const char* message);
-  int (*outputPending)();
-  void (*setExitHandler)(void (*handler)());
-};
-extern BridgeExports bridge;
+extern tldll::Imports bridge;
 
-// Loads tldll.dll from the runner's directory and looks up its exports; fails the run with the
-// loader's message when it cannot.
+// Loads the bridge library from the runner's directory and looks up its exports; fails the run
+// with the loader's message when it cannot.
 void LoadBridgeLibrary();
 
-extern volatile int32_t waitingForConsoleLine;
+// 1 while the bridge thread waits for the user to enter a line.
+extern std::atomic<int32_t> waitingForConsoleLine;
 
 DWORD WINAPI IoBridgeThread(LPVOID);
 void DeliverOutputLine(const char* text, int32_t length);

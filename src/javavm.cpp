@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "javavm.h"
+
+#include "contract/ide_link.h"
 #include "runner.h"
 
 JavaVM* javaVm;
@@ -17,7 +20,7 @@ int optionCount;
 void AddOption(const char* format, const char* value) {
   int length = snprintf(nullptr, 0, format, value);
   char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-  if (!text) ReportFatalError(1012, value);
+  if (!text) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, value);
   snprintf(text, static_cast<size_t>(length) + 1, format, value);
   optionTexts[optionCount++] = text;
 }
@@ -25,25 +28,24 @@ void AddOption(const char* format, const char* value) {
 // The library path names the runner's directory without its final slash, except for the root.
 void AddLibraryPathOption() {
   char directory[1024];
-  strcpy(directory, runnerDirectory);
+  strcpy(directory, settings.runnerDirectory);
   int length = static_cast<int>(strlen(directory));
   if (length > kRootDirectoryLength && directory[length - 1] == kPathSeparator) directory[length - 1] = '\0';
   AddOption("-Djava.library.path=%s", directory);
 }
 
 void BuildOptions() {
-  AddOption("-Djava.class.path=%s", classPath);
+  AddOption("-Djava.class.path=%s", settings.classPath);
   AddLibraryPathOption();
-  if (jre13Mode) {
+  if (settings.jre13Mode) {
     AddOption("%s", "-Djava.compiler=NONE");
   } else {
     AddOption("%s", "-enableassertions");
-    AddOption("%s", "-Xdebug");
-    AddOption("%s", "-Xrunjdwp:transport=dt_shmem,address=vorelshmem,server=y,suspend=n");
+    for (const char* option : ide::kDebugAgentOptions) AddOption("%s", option);
   }
-  if (maxHeapMB > 0) {
+  if (settings.maxHeapMB > 0) {
     char heap[20];
-    wsprintfA(heap, "-Xmx%dm", maxHeapMB);
+    wsprintfA(heap, "-Xmx%dm", settings.maxHeapMB);
     AddOption("%s", heap);
   }
 }
@@ -52,9 +54,9 @@ void BuildOptions() {
 // by full path, is the one the agent's load then finds. Without it the VM would abort.
 void PreloadDebuggingTransport() {
   char path[2048];
-  wsprintfA(path, "%s%s", runnerDirectory, kTransportLibraryFile);
+  wsprintfA(path, "%s%s", settings.runnerDirectory, kTransportLibraryFile);
   if (LoadLibraryA(path)) return;
-  ReportLibraryLoadFailure(1016, path);
+  ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
 }
 
 }  // namespace
@@ -63,24 +65,17 @@ void StartJavaVM() {
   BuildOptions();
   for (int i = 0; i < optionCount; ++i) SendDiagnostic("JVM Option: \"%s\"", optionTexts[i]);
 
-  JavaVMOption options[kMaxOptions] = {};
-  for (int i = 0; i < optionCount; ++i) options[i].optionString = optionTexts[i];
-  JavaVMInitArgs arguments{};
-  arguments.version = jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
-  arguments.nOptions = optionCount;
-  arguments.options = options;
-  arguments.ignoreUnrecognized = JNI_TRUE;
+  JavaVmLibrary library = LoadJavaVmLibrary(settings.javaVmPath);
+  if (!library.module) ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_JAVA_VM_DLL_LOCATED_AT, settings.javaVmPath);
+  if (!library.create)
+    ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, settings.javaVmPath);
+  if (!settings.jre13Mode) PreloadDebuggingTransport();
+  jint version = settings.jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
+  if (CreateJavaVm(library, version, optionTexts, optionCount, &javaVm, &mainEnv) < 0)
+    ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM);
 
-  HMODULE library = LoadLibraryA(javaVmPath);
-  if (!library) ReportLibraryLoadFailure(1006, javaVmPath);
-  using CreateJavaVM = jint (*)(JavaVM**, void**, void*);
-  auto create = reinterpret_cast<CreateJavaVM>(reinterpret_cast<void*>(GetProcAddress(library, "JNI_CreateJavaVM")));
-  if (!create) ReportFatalError(1007, "JNI_CreateJavaVM", javaVmPath);
-  if (!jre13Mode) PreloadDebuggingTransport();
-  if (create(&javaVm, reinterpret_cast<void**>(&mainEnv), &arguments) < 0) ReportFatalError(1015);
-
-  LogLine("[105] Options to VM");
-  for (int i = 0; i < optionCount; ++i) LogLine("[106] %s", optionTexts[i]);
+  LogLine(kLogVmOptions);
+  for (int i = 0; i < optionCount; ++i) LogLine(kLogVmOption, optionTexts[i]);
 }
 
 namespace {

@@ -5,37 +5,9 @@
 #include "iobridge.h"
 #include "runner.h"
 
-volatile int32_t programReturned;
+std::atomic<int32_t> programReturned;
 
 namespace {
-
-constexpr int kDescriptionSize = 2048;
-
-// Describes and logs the exception a failed Java step left pending, as "[EXC nn]: ...".
-void LogJavaFailure(JNIEnv* env, int code, int descriptionSize = kDescriptionSize) {
-  char description[kDescriptionSize];
-  DescribePendingException(env, description, descriptionSize);
-  LogLine("[EXC %02d]: %s", code, description);
-}
-
-jclass RequiredClass(JNIEnv* env, const char* name, int code, int descriptionSize = kDescriptionSize) {
-  jclass found = env->FindClass(name);
-  if (!found) {
-    LogJavaFailure(env, code, descriptionSize);
-    ReportFatalError(1008, name);
-  }
-  return found;
-}
-
-jmethodID RequiredStaticMethod(JNIEnv* env, jclass owner, const char* ownerName, const char* name,
-                               const char* signature, int code, int descriptionSize = kDescriptionSize) {
-  jmethodID method = env->GetStaticMethodID(owner, name, signature);
-  if (!method) {
-    LogJavaFailure(env, code, descriptionSize);
-    ReportFatalError(1009, ownerName, name);
-  }
-  return method;
-}
 
 // Command-line texts are UTF-8 on this system; anything else is read as code page 1252, so the
 // VM always receives well-formed text.
@@ -43,23 +15,24 @@ jstring NewJavaString(JNIEnv* env, const char* text) {
   return env->NewStringUTF(tolvane::ToUtf8(text).c_str());
 }
 
-jobjectArray NewStringArray(JNIEnv* env, const TextList& list, int arrayCode, int elementCode, int stringClassCode) {
+jobjectArray NewStringArray(JNIEnv* env, const TextList& list, JavaStep arrayStep, JavaStep elementStep,
+                            JavaStep stringClassStep) {
   int32_t count = list.count;
   jclass stringClass = env->FindClass("java/lang/String");
   if (!stringClass) {
-    LogJavaFailure(env, stringClassCode);
-    ReportFatalError(1033);
+    LogJavaFailure(env, stringClassStep);
+    ReportFatalError(IDS_UNABLE_TO_LOCATE_THE_STRING_CLASS);
   }
   jobjectArray array = env->NewObjectArray(count, stringClass, nullptr);
   if (!array) {
-    LogJavaFailure(env, arrayCode);
-    ReportFatalError(1034, count);
+    LogJavaFailure(env, arrayStep);
+    ReportFatalError(IDS_UNABLE_TO_CREATE_A_STRING_ARRAY_FOR_THE_COMMAND_LINE_ARGUMENTS, count);
   }
   for (int32_t i = 0; i < count; ++i) {
     jstring element = NewJavaString(env, list.texts[i]);
     if (!element) {
-      LogJavaFailure(env, elementCode);
-      ReportFatalError(1035, i + 1);
+      LogJavaFailure(env, elementStep);
+      ReportFatalError(IDS_UNABLE_TO_CREATE_A_STRING_OBJECT_FOR_COMMAND_LINE_ARGUMENT, i + 1);
     }
     env->SetObjectArrayElement(array, i, element);
     env->DeleteLocalRef(element);
@@ -78,8 +51,9 @@ void CaptureProgramException(JNIEnv* env) {
 
 void InvokeDoPrintProp() {
   constexpr int kShortDescription = 1024;
-  jclass printer = RequiredClass(mainEnv, "DoPrintProp", 40, kShortDescription);
-  jmethodID doIt = RequiredStaticMethod(mainEnv, printer, "DoPrintProp", "doIt", "()V", 41, kShortDescription);
+  jclass printer = RequiredClass(mainEnv, "DoPrintProp", StepPrintPropClass, kShortDescription);
+  jmethodID doIt =
+      RequiredStaticMethod(mainEnv, printer, "DoPrintProp", "doIt", "()V", StepPrintPropMethod, kShortDescription);
   mainEnv->CallStaticVoidMethod(printer, doIt);
   if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
 }
@@ -91,6 +65,31 @@ void CopyDescription(char* buffer, int size, const char* text) {
 }
 
 }  // namespace
+
+void LogJavaFailure(JNIEnv* env, JavaStep step, int descriptionSize) {
+  char description[kDescriptionSize];
+  DescribePendingException(env, description, descriptionSize);
+  LogLine(kLogJavaStepFailed, static_cast<int>(step), description);
+}
+
+jclass RequiredClass(JNIEnv* env, const char* name, JavaStep step, int descriptionSize) {
+  jclass found = env->FindClass(name);
+  if (!found) {
+    LogJavaFailure(env, step, descriptionSize);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, name);
+  }
+  return found;
+}
+
+jmethodID RequiredStaticMethod(JNIEnv* env, jclass owner, const char* ownerName, const char* name,
+                               const char* signature, JavaStep step, int descriptionSize) {
+  jmethodID method = env->GetStaticMethodID(owner, name, signature);
+  if (!method) {
+    LogJavaFailure(env, step, descriptionSize);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, ownerName, name);
+  }
+  return method;
+}
 
 void DescribePendingException(JNIEnv* env, char* buffer, int size) {
   if (!env->ExceptionCheck()) return CopyDescription(buffer, size, "No exception");
@@ -112,26 +111,26 @@ void DescribePendingException(JNIEnv* env, char* buffer, int size) {
 }
 
 void InvokeInitialize() {
-  jclass setUp = mainEnv->FindClass("vorel/VorelSetUp");
+  jclass setUp = mainEnv->FindClass(kSetUpClass);
   if (!setUp) {
     if (loggingEnabled) {
-      LogJavaFailure(mainEnv, 30);
+      LogJavaFailure(mainEnv, StepInitializeSetUpClass);
       InvokeDoPrintProp();
     }
-    ReportFatalError(1008, "vorel/VorelSetUp");
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, kSetUpClass);
   }
-  jmethodID initialize = RequiredStaticMethod(mainEnv, setUp, "vorel/VorelSetUp", "initialize", "()V", 31);
+  jmethodID initialize = RequiredStaticMethod(mainEnv, setUp, kSetUpClass, "initialize", "()V", StepInitializeMethod);
   mainEnv->CallStaticVoidMethod(setUp, initialize);
   if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
 }
 
 void InvokeMain() {
-  jclass program = mainEnv->FindClass(className);
+  jclass program = mainEnv->FindClass(settings.className);
   if (!program) {
     char description[kDescriptionSize];
     DescribePendingException(mainEnv, description, sizeof description);
-    LogLine("[EXC 10]: %s", description);
-    SendDiagnostic("Unable to open \"%s\": %s", className, description);
+    LogLine(kLogJavaStepFailed, StepMainClass, description);
+    SendDiagnostic("Unable to open \"%s\": %s", settings.className, description);
     char directory[1024];
     DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
     if (length == 0 || length >= sizeof directory) {  // unreadable, or longer than the buffer
@@ -140,10 +139,12 @@ void InvokeMain() {
       wsprintfA(directory, "(unavailable: %s)", reason);
     }
     SendDiagnostic("Current directory: \"%s\"", directory);
-    ReportFatalError(1008, className);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, settings.className);
   }
-  jmethodID main = RequiredStaticMethod(mainEnv, program, className, "main", "([Ljava/lang/String;)V", 11);
-  jobjectArray arguments = NewStringArray(mainEnv, programArgs, 13, 14, 12);
+  jmethodID main =
+      RequiredStaticMethod(mainEnv, program, settings.className, "main", "([Ljava/lang/String;)V", StepMainMethod);
+  jobjectArray arguments =
+      NewStringArray(mainEnv, settings.programArgs, StepArgumentArray, StepArgumentString, StepMainStringClass);
   mainEnv->CallStaticVoidMethod(program, main, arguments);
   if (mainEnv->ExceptionCheck()) CaptureProgramException(mainEnv);
 
@@ -157,22 +158,24 @@ void InvokeMain() {
 }
 
 void InvokeAppletRunner() {
-  jclass appletClass = RequiredClass(mainEnv, className, 1);
+  jclass appletClass = RequiredClass(mainEnv, settings.className, StepAppletClass);
   jmethodID constructor = mainEnv->GetMethodID(appletClass, "<init>", "()V");
   if (!constructor) {
-    LogJavaFailure(mainEnv, 2);
-    ReportFatalError(1009, className, "<init>");
+    LogJavaFailure(mainEnv, StepAppletConstructor);
+    ReportFatalError(IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS, settings.className, "<init>");
   }
   jobject applet = mainEnv->NewObject(appletClass, constructor);
   if (mainEnv->ExceptionCheck()) return CaptureProgramException(mainEnv);
 
-  jclass setUp = RequiredClass(mainEnv, "vorel/VorelSetUp", 3);
+  jclass setUp = RequiredClass(mainEnv, kSetUpClass, StepAppletSetUpClass);
   jmethodID runApplet = RequiredStaticMethod(
-      mainEnv, setUp, "vorel/VorelSetUp", "runApplet",
-      "(Ljava/applet/Applet;II[Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", 4);
-  jobjectArray parameters = NewStringArray(mainEnv, appletParams, 6, 7, 5);
-  jstring text1 = NewJavaString(mainEnv, appletText1);
-  jstring text2 = NewJavaString(mainEnv, appletText2);
-  mainEnv->CallStaticVoidMethod(setUp, runApplet, applet, appletNumber1, appletNumber2, parameters, text1, text2);
+      mainEnv, setUp, kSetUpClass, "runApplet",
+      "(Ljava/applet/Applet;II[Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", StepRunAppletMethod);
+  jobjectArray parameters = NewStringArray(mainEnv, settings.appletParams, StepAppletParameterArray,
+                                           StepAppletParameterString, StepAppletStringClass);
+  jstring text1 = NewJavaString(mainEnv, settings.appletText1);
+  jstring text2 = NewJavaString(mainEnv, settings.appletText2);
+  mainEnv->CallStaticVoidMethod(setUp, runApplet, applet, settings.appletNumber1, settings.appletNumber2, parameters,
+                                text1, text2);
   if (mainEnv->ExceptionCheck()) CaptureProgramException(mainEnv);
 }

@@ -2,12 +2,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "contract/ide_link.h"
 #include "iobridge.h"
 #include "runner.h"
 
-volatile int32_t finished;
-volatile int32_t consoleVisible;
-volatile int32_t captureException;
+std::atomic<int32_t> finished;
+std::atomic<int32_t> consoleVisible;
+std::atomic<int32_t> captureException;
 TextBuffer exceptionText;
 
 namespace {
@@ -26,15 +27,13 @@ void CloseRedirectionFiles() {
 // Each flag is cleared before its record goes out, so that a failed send, which ends the run
 // through here again, does not send it twice.
 bool SendPendingException() {
-  if (!captureException) return false;
-  captureException = 0;
+  if (!captureException.exchange(0)) return false;
   SendExceptionText();
   return true;
 }
 
 bool SendPendingPrintJob() {
-  if (!printJob) return false;
-  printJob = 0;
+  if (!printJob.exchange(0)) return false;
   SendPrintJob(0, printText.text, static_cast<uint32_t>(printText.length));
   FreeTextBuffer(&printText);
   return true;
@@ -46,7 +45,7 @@ void AppendToTextBuffer(TextBuffer* buffer, const char* text, int32_t length) {
   if (buffer->length + length + 1 > buffer->capacity) {
     int32_t capacity = buffer->length + length + 10000;
     char* grown = static_cast<char*>(realloc(buffer->text, static_cast<size_t>(capacity)));
-    if (!grown) ReportFatalError(1012, "program output");
+    if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "program output");
     buffer->text = grown;
     buffer->capacity = capacity;
   }
@@ -63,21 +62,17 @@ void FreeTextBuffer(TextBuffer* buffer) {
 void EndOfRun() {
   finished = 1;
   SetConsoleStatus(StatusFinished);
-  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, "VorelNotifyJavaProgramFinished");
-  if (event) {
-    SetEvent(event);
-    CloseHandle(event);
-  }
-  LogLine("[114] From Tolvane: Main notified");
+  SignalIdeEvent(ide::kNotifyFinished);
+  LogLine(kLogIdeNotified);
   Sleep(200);
   // Output the program wrote last may still be on its way: it reaches its file and the
   // exception text before they are closed and sent.
   WaitUntilOutputDelivered();
   CloseRedirectionFiles();
-  if (SendPendingException()) LogLine("[115] From Tolvane: Exception sent");
-  if (SendPendingPrintJob()) LogLine("[116] From Tolvane: Print job sent");
+  if (SendPendingException()) LogLine(kLogExceptionSent);
+  if (SendPendingPrintJob()) LogLine(kLogPrintJobSent);
 
-  LogLine("[117] From Tolvane: Console visibility = %d", static_cast<int>(consoleVisible));
+  LogLine(kLogConsoleVisibility, static_cast<int>(consoleVisible));
   if (!consoleVisible) TerminateRunner();
 }
 
@@ -90,10 +85,6 @@ void TerminateRunner() {
   CloseRedirectionFiles();
   SendPendingException();
   SendPendingPrintJob();
-  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, "VorelNotifyJavaProgramHalted");
-  if (event) {
-    SetEvent(event);
-    CloseHandle(event);
-  }
+  SignalIdeEvent(ide::kNotifyHalted);
   ExitProcess(0);
 }

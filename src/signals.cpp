@@ -1,40 +1,30 @@
 // The control-signal thread: the IDE's pause, resume and terminate requests, and the IDE's end.
+#include "contract/ide_link.h"
 #include "iobridge.h"
 #include "runner.h"
 
-volatile int32_t paused;
+std::atomic<int32_t> paused;
 
 namespace {
 
 // Runs one of the support class's thread methods on a thread attached to the VM.
-void CallThreadControl(const char* method, int classCode, int methodCode) {
+void CallThreadControl(const char* method, JavaStep classStep, JavaStep methodStep) {
   JNIEnv* env = nullptr;
   javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
-  char description[2048];
-  jclass setUp = env->FindClass("vorel/VorelSetUp");
-  if (!setUp) {
-    DescribePendingException(env, description, sizeof description);
-    LogLine("[EXC %02d]: %s", classCode, description);
-    ReportFatalError(1008, "vorel/VorelSetUp");
-  }
-  jmethodID control = env->GetStaticMethodID(setUp, method, "()V");
-  if (!control) {
-    DescribePendingException(env, description, sizeof description);
-    LogLine("[EXC %02d]: %s", methodCode, description);
-    ReportFatalError(1009, "vorel/VorelSetUp", method);
-  }
+  jclass setUp = RequiredClass(env, kSetUpClass, classStep);
+  jmethodID control = RequiredStaticMethod(env, setUp, kSetUpClass, method, "()V", methodStep);
   env->CallStaticVoidMethod(setUp, control);
   if (env->ExceptionOccurred()) env->ExceptionDescribe();
   javaVm->DetachCurrentThread();
 }
 
 DWORD WINAPI PauseWorker(LPVOID) {
-  CallThreadControl("pauseJavaThreads", 20, 21);
+  CallThreadControl("pauseJavaThreads", StepPauseSetUpClass, StepPauseMethod);
   return 0;
 }
 
 DWORD WINAPI ResumeWorker(LPVOID) {
-  CallThreadControl("resumeJavaThreads", 50, 51);
+  CallThreadControl("resumeJavaThreads", StepResumeSetUpClass, StepResumeMethod);
   return 0;
 }
 
@@ -42,21 +32,21 @@ DWORD WINAPI ResumeWorker(LPVOID) {
 // worker of its own; the state changes only after the worker has ended.
 void RunWorker(LPTHREAD_START_ROUTINE worker) {
   HANDLE thread = CreateThread(nullptr, 0, worker, nullptr, 0, nullptr);
-  if (!thread) ReportFatalError(1018);
+  if (!thread) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
 }
 
 void Pause() {
   if (paused || finished) return;
-  if (jre13Mode) RunWorker(PauseWorker);
+  if (settings.jre13Mode) RunWorker(PauseWorker);
   paused = 1;
   SetConsoleStatus(StatusPaused);
 }
 
 void Resume() {
   if (!paused || finished) return;
-  if (jre13Mode) RunWorker(ResumeWorker);
+  if (settings.jre13Mode) RunWorker(ResumeWorker);
   paused = 0;
   SetConsoleStatus(waitingForConsoleLine ? StatusWaitingForInput : StatusRunning);
 }
@@ -66,12 +56,12 @@ HANDLE OpenIdeEvent(const char* name) { return OpenEventA(EVENT_ALL_ACCESS, FALS
 }  // namespace
 
 DWORD WINAPI SignalThread(LPVOID) {
-  HANDLE handles[4] = {OpenIdeEvent("VorelMainSaysPause"), OpenIdeEvent("VorelMainSaysResume"),
-                       OpenIdeEvent("VorelMainSaysTerminate"), ideWaitHandle};
+  HANDLE handles[4] = {OpenIdeEvent(ide::kSaysPause), OpenIdeEvent(ide::kSaysResume),
+                       OpenIdeEvent(ide::kSaysTerminate), settings.ideWaitHandle};
   // Without the IDE's events the run goes on without its control.
   if (!handles[0] || !handles[1] || !handles[2]) return 0;
   // Without a wait handle of the IDE's, only the three events are watched.
-  DWORD count = ideWaitHandle ? 4 : 3;
+  DWORD count = settings.ideWaitHandle ? 4 : 3;
   for (;;) {
     DWORD which = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
     switch (which) {

@@ -9,22 +9,22 @@ namespace {
 
 void StartServiceThread(LPTHREAD_START_ROUTINE routine) {
   HANDLE thread = CreateThread(nullptr, 0, routine, nullptr, 0, nullptr);
-  if (!thread) ReportFatalError(1018);
+  if (!thread) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
   CloseHandle(thread);
 }
 
 void LogCurrentDirectory() {
   char directory[4096];
   if (GetCurrentDirectoryA(4095, directory) != 0)
-    LogLine("[101] From Tolvane: Current directory = \"%s\"", directory);
+    LogLine(kLogCurrentDirectory, directory);
   else
-    LogLine("[101] From Tolvane: No current directory. (%d)", static_cast<int>(GetLastError()));
+    LogLine(kLogNoCurrentDirectory, static_cast<int>(GetLastError()));
 }
 
 void CheckRequiredOptions() {
-  if (!javaVmPath) ReportFatalError(1002);
-  if (!classPath) ReportFatalError(1003);
-  if (!className) ReportFatalError(1004);
+  if (!settings.javaVmPath) ReportFatalError(IDS_THE_JAVA_PATH_TO_JAVA_VM_DLL_OPTION_WAS_NOT_SUPPLIED);
+  if (!settings.classPath) ReportFatalError(IDS_THE_CP_CLASSPATH_OPTION_WAS_NOT_SUPPLIED);
+  if (!settings.className) ReportFatalError(IDS_THE_CLASS_NAME_OF_CLASS_FILE_OPTION_WAS_NOT_SUPPLIED);
 }
 
 // Called by the bridge when the program ends the VM with System.exit: the run ends in order, as
@@ -39,41 +39,41 @@ void ProgramCalledExit() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   runnerInstance = instance;
   size_t length = strlen(commandLine);
-  savedCommandLine = static_cast<char*>(malloc(length + 1));
-  if (!savedCommandLine) ReportFatalError(1012, commandLine);
-  memcpy(savedCommandLine, commandLine, length + 1);
+  settings.savedCommandLine = static_cast<char*>(malloc(length + 1));
+  if (!settings.savedCommandLine) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, commandLine);
+  memcpy(settings.savedCommandLine, commandLine, length + 1);
 
   ParseCommandLine(commandLine);
-  SendDiagnostic("%s", savedCommandLine);
-  LogLine("[100] From Tolvane: Logging started");
+  SendDiagnostic("%s", settings.savedCommandLine);
+  LogLine(kLogStarted);
   LogCurrentDirectory();
   CheckRequiredOptions();
-  if (startInDebugger) DebugBreak();
+  if (settings.startInDebugger) DebugBreak();
   FindRunnerDirectory();
   LoadBridgeLibrary();
-  bridge.setLogging(loggingEnabled, logFile);
+  bridge.setLogging(loggingEnabled, settings.logFile);
   bridge.setExitHandler(ProgramCalledExit);
-  LogLine("[102] From Tolvane: DLL Loaded");
+  LogLine(kLogBridgeLoaded);
   StartServiceThread(IoBridgeThread);
-  LogLine("[103] From Tolvane: Read/Write thread created");
+  LogLine(kLogBridgeThreadCreated);
   StartServiceThread(SignalThread);
-  LogLine("[104] From Tolvane: Signal thread created");
+  LogLine(kLogSignalThreadCreated);
 
   StartJavaVM();
-  LogLine("[108] From Tolvane: VM Started");
+  LogLine(kLogVmStarted);
   InvokeInitialize();
-  LogLine("[109] From Tolvane: Vorel Setup Invoked");
-  if (appletMode) {
-    LogLine("[110] From Tolvane: About to invoke applet runner");
+  LogLine(kLogSetUpInvoked);
+  if (settings.appletMode) {
+    LogLine(kLogInvokingAppletRunner);
     InvokeAppletRunner();
   } else {
-    LogLine("[111] From Tolvane: About to invoke main");
+    LogLine(kLogInvokingMain);
     InvokeMain();
   }
   programReturned = 1;
-  LogLine("[112] From Tolvane: Finished execution");
+  LogLine(kLogProgramReturned);
   StopJavaVM();
-  LogLine("[113] From Tolvane: JavaVM Destroyed (Finished = %d)", static_cast<int>(finished));
+  LogLine(kLogVmDestroyed, static_cast<int>(finished));
   if (!finished) EndOfRun();
   ExitThread(0);
 }

@@ -1,9 +1,5 @@
 // tldll.dll and the support jar under a real VM: each test runs a small Java program through
 // bridge_harness, which stands in for the runner, and checks the transcript it leaves.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/kernel_internal.h"
-
-extern char** environ;
+#include "process.h"
 
 namespace {
 
@@ -108,15 +104,12 @@ class BridgeTest : public ::testing::Test {
       args.insert(args.end(), {"--input", dir_ / "input"});
     }
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t child;
+    testing_support::ProcessOptions options;
+    options.timeout = std::chrono::seconds(100);  // within the test's own limit
+    testing_support::ProcessResult result = testing_support::RunProcess(args, options);
+    std::fputs(result.err.c_str(), stderr);  // the VM's and the harness's own words, for a failure
     HarnessRun run;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitStatus = result.exitCode;
     run.records = ParseTranscript(ReadTextFile(transcript));
     return run;
   }
@@ -276,41 +269,17 @@ class BridgeAppletTest : public BridgeTest {
  protected:
   void SetUp() override {
     BridgeTest::SetUp();
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    std::string fd = std::to_string(pipeFds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    int spawned = posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-      close(pipeFds[0]);
-      xvfb_ = 0;
-      GTEST_SKIP() << "Xvfb is not installed";
-    }
-    // Xvfb writes the number and then a line end; the pipe stays open until both are read, or
-    // the second write fails and Xvfb gives up.
-    std::string number;
-    char c;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipeFds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    xvfb_ = std::make_unique<testing_support::XvfbDisplay>("1024x768x24");
+    setenv("DISPLAY", xvfb_->Name().c_str(), 1);
   }
 
   void TearDown() override {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    xvfb_.reset();
     unsetenv("DISPLAY");
     BridgeTest::TearDown();
   }
 
-  pid_t xvfb_ = 0;
+  std::unique_ptr<testing_support::XvfbDisplay> xvfb_;
 };
 
 TEST_F(BridgeAppletTest, AppletRunsInAWindowOfItsSizeWithItsParameters) {

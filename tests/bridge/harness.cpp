@@ -2,7 +2,7 @@
 // loads the bridge, creates a real VM, calls vorel/VorelSetUp.initialize and the program, and
 // plays the runner's I/O thread. What it sees is written to a transcript that the tests read:
 //   "O <n>\n" followed by n bytes   output handed over by one DLL_GetWrittenLine
-//   "R\n"                             "TolvaneNeedALine" was signalled (a line was asked for)
+//   "R\n"                             the bridge asked for an input line
 //   "P\n" "Q\n" "U\n"                 paused; all output before the pause fetched; resuming
 //   "X\n"                             the exit handler ran while main had not returned
 //   "F <n>\n" followed by n bytes     initialize failed with this exception
@@ -28,7 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "tldll.h"
+#include "contract/tldll.h"
+#include "javavm.h"
 #include "win32.h"
 
 namespace {
@@ -118,32 +119,15 @@ class Transcript {
 };
 
 // ---- The bridge's exports.
-struct BridgeExports {
-  DLL_SetLoggingProc setLogging;
-  DLL_GetWrittenLineProc getWrittenLine;
-  DLL_SetLineToReadLengthProc setLineToReadLength;
-  DLL_SetReadErrorProc setReadError;
-  DLL_OutputPendingProc outputPending;
-  DLL_SetExitHandlerProc setExitHandler;
-};
-
-template <typename Proc>
-void Import(Proc& proc, HMODULE library, const char* name) {
-  proc = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  if (!proc) Fail(std::string("tldll.dll does not export ") + name);
-}
+using BridgeExports = tldll::Imports;
 
 BridgeExports LoadBridge() {
-  std::string path = std::string(TOLVANE_BRIDGE_DIR) + "/tldll.dll";
+  std::string path = std::string(TOLVANE_BRIDGE_DIR) + "/" + tldll::kLibraryName;
   HMODULE library = LoadLibraryA(path.c_str());
   if (!library) Fail("cannot load " + path + ": " + dlerror());
   BridgeExports bridge{};
-  Import(bridge.setLogging, library, "DLL_SetLogging");
-  Import(bridge.getWrittenLine, library, "DLL_GetWrittenLine");
-  Import(bridge.setLineToReadLength, library, "DLL_SetLineToReadLength");
-  Import(bridge.setReadError, library, "DLL_SetReadError");
-  Import(bridge.outputPending, library, "DLL_OutputPending");
-  Import(bridge.setExitHandler, library, "DLL_SetExitHandler");
+  if (const char* missing = tldll::ImportExports(library, &bridge))
+    Fail(std::string(tldll::kLibraryName) + " does not export " + missing);
   return bridge;
 }
 
@@ -198,7 +182,7 @@ class InputLines {
 void DeliverOutput(FILE* outputFile) {
   HGLOBAL block = bridge.getWrittenLine();
   if (!block) Fail("DLL_GetWrittenLine returned no block");
-  std::string_view text(static_cast<const char*>(block), GlobalSize(block) - 1);
+  std::string_view text(static_cast<const char*>(block), tldll::WrittenLength(block));
   if (outputFile) {
     std::fwrite(text.data(), 1, text.size(), outputFile);
     std::fflush(outputFile);
@@ -338,22 +322,16 @@ void ExitHandler() {
 }
 
 JNIEnv* CreateVm() {
-  void* library = dlopen(TOLVANE_JVM_LIBRARY, RTLD_NOW);
-  if (!library) Fail(std::string("cannot load the VM: ") + dlerror());
-  using CreateProc = jint (*)(JavaVM**, void**, void*);
-  auto create = reinterpret_cast<CreateProc>(dlsym(library, "JNI_CreateJavaVM"));
-  if (!create) Fail("no JNI_CreateJavaVM");
+  JavaVmLibrary library = LoadJavaVmLibrary(TOLVANE_JVM_LIBRARY);
+  if (!library.module) Fail(std::string("cannot load the VM: ") + dlerror());
+  if (!library.create) Fail(std::string("no ") + kCreateJavaVmExport);
   std::string classPath = "-Djava.class.path=" + std::string(TOLVANE_SUPPORT_JAR);
   if (!options.classPath.empty()) classPath += ":" + options.classPath;
   std::string libraryPath = "-Djava.library.path=" + std::string(TOLVANE_BRIDGE_DIR);
-  std::vector<JavaVMOption> vmOptions = {{classPath.data(), nullptr}, {libraryPath.data(), nullptr}};
-  JavaVMInitArgs arguments{};
-  arguments.version = JNI_VERSION_1_4;
-  arguments.nOptions = static_cast<jint>(vmOptions.size());
-  arguments.options = vmOptions.data();
-  arguments.ignoreUnrecognized = JNI_TRUE;
+  char* vmOptions[] = {classPath.data(), libraryPath.data()};
   JNIEnv* env = nullptr;
-  if (create(&harness.javaVm, reinterpret_cast<void**>(&env), &arguments) < 0) Fail("the VM could not be created");
+  if (CreateJavaVm(library, JNI_VERSION_1_4, vmOptions, 2, &harness.javaVm, &env) < 0)
+    Fail("the VM could not be created");
   return env;
 }
 
@@ -366,8 +344,8 @@ int main(int argc, char** argv) {
   HANDLE needALine = nullptr;
   HANDLE haveALine = nullptr;
   if (!options.noEvents) {
-    needALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneNeedALine");
-    haveALine = CreateEventA(nullptr, TRUE, FALSE, "TolvaneHaveALine");
+    needALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kNeedALine);
+    haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
     if (!needALine || !haveALine) Fail("cannot create the events");
   }
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -1,17 +1,10 @@
 #include "java_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace java_run {
 namespace {
@@ -201,42 +194,6 @@ std::string LauncherOutput(const std::string& program, const std::vector<std::st
   auto result = RunProcess(command);
   if (result.timedOut) throw std::runtime_error("java " + program + " did not end");
   return ReadWholeFile(output);
-}
-
-XvfbDisplay::XvfbDisplay() {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  constexpr int kReportDescriptor = 9;  // Xvfb writes its display number here once it is ready
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, report[1], kReportDescriptor);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(kReportDescriptor), "-nolisten", "tcp",
-                                        "-screen", "0", "800x600x24"};
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int error = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(report[1]);
-  if (error != 0) {
-    close(report[0]);
-    throw std::runtime_error("cannot start Xvfb");
-  }
-  std::string number;
-  pollfd ready{report[0], POLLIN, 0};
-  char c;
-  while (poll(&ready, 1, 20000) > 0 && read(report[0], &c, 1) == 1 && c != '\n') number += c;
-  close(report[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not report its display");
-  name_ = ":" + number;
-}
-
-XvfbDisplay::~XvfbDisplay() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace java_run

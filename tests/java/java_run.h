@@ -92,18 +92,6 @@ std::string OptionText(const RunnerOptions& options);
 std::string LauncherOutput(const std::string& program, const std::vector<std::string>& arguments,
                            const fs::path& input);
 
-// A private Xvfb server for the tests that need a display.
-class XvfbDisplay {
- public:
-  XvfbDisplay();
-  ~XvfbDisplay();
-  XvfbDisplay(const XvfbDisplay&) = delete;
-  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+using testing_support::XvfbDisplay;
 
 }  // namespace java_run

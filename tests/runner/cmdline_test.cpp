@@ -20,24 +20,21 @@ class CommandLine : public ::testing::Test {
   void SetUp() override {
     setenv("DISPLAY", "", 1);  // message boxes of the error cases go to standard error
     // Each case starts from the settings of a fresh process.
-    javaVmPath = classPath = className = nullptr;
-    startInDebugger = appletMode = 0;
-    appletParams = programArgs = TextList{};
-    inputRedirected = echoInput = outputRedirected = outputToConsole = printJob = 0;
+    settings = RunnerSettings{};
+    printJob = 0;
     inputFile = outputFile = nullptr;
     loggingEnabled = 0;
-    maxHeapMB = jre13Mode = 0;
   }
   void Parse(std::string text) {
     line_ = text;
-    savedCommandLine = line_.data();
+    settings.savedCommandLine = line_.data();
     buffer_.assign(text.begin(), text.end());
     buffer_.push_back('\0');
     ParseCommandLine(buffer_.data());
   }
   static std::vector<std::string> Texts(const TextList& list) { return {list.texts, list.texts + list.count}; }
-  std::vector<std::string> Arguments() const { return Texts(programArgs); }
-  std::vector<std::string> Parameters() const { return Texts(appletParams); }
+  std::vector<std::string> Arguments() const { return Texts(settings.programArgs); }
+  std::vector<std::string> Parameters() const { return Texts(settings.appletParams); }
 
   std::string line_;
   std::vector<char> buffer_;
@@ -45,48 +42,48 @@ class CommandLine : public ::testing::Test {
 
 TEST_F(CommandLine, TokensQuotesAndSlashOptions) {
   Parse("/java \"/opt/my jdk/libjvm.so\"  -cp \xffsay \"hi\" there\xff -class pkg/Main\t2 -debugvorel");
-  EXPECT_STREQ(javaVmPath, "/opt/my jdk/libjvm.so");
-  EXPECT_STREQ(classPath, "say \"hi\" there");
-  EXPECT_STREQ(className, "pkg/Main\t2");  // a tab does not end a token
-  EXPECT_EQ(startInDebugger, 0);
+  EXPECT_STREQ(settings.javaVmPath, "/opt/my jdk/libjvm.so");
+  EXPECT_STREQ(settings.classPath, "say \"hi\" there");
+  EXPECT_STREQ(settings.className, "pkg/Main\t2");  // a tab does not end a token
+  EXPECT_EQ(settings.startInDebugger, 0);
 }
 
 TEST_F(CommandLine, SingleQuotesInValuesBecomeDoubleQuotes) {
   Parse("-cp 'quoted' -args don't \"two words\" !@!@");
-  EXPECT_STREQ(classPath, "\"quoted\"");
+  EXPECT_STREQ(settings.classPath, "\"quoted\"");
   EXPECT_EQ(Arguments(), (std::vector<std::string>{"don\"t", "two words"}));
 }
 
 TEST_F(CommandLine, AnEmptyArgumentListIsAllowed) {
   Parse("-args !@!@");
-  EXPECT_EQ(programArgs.count, 0);
+  EXPECT_EQ(settings.programArgs.count, 0);
 }
 
 TEST_F(CommandLine, ArgumentsMayBeManyMoreThanTheFirstSlots) {
   std::string many = "-args";
   for (int i = 0; i < 250; ++i) many += " a" + std::to_string(i);
   Parse(many + " !@!@");
-  ASSERT_EQ(programArgs.count, 250);
-  EXPECT_STREQ(programArgs.texts[249], "a249");
+  ASSERT_EQ(settings.programArgs.count, 250);
+  EXPECT_STREQ(settings.programArgs.texts[249], "a249");
 }
 
 TEST_F(CommandLine, AppletParametersAreTheNonEmptyLines) {
   Parse("-applet base 'Title' 300 200x \"  speed=2 \r\n\r\n\tcolour=red\nlast\"");
-  EXPECT_EQ(appletMode, 1);
-  EXPECT_STREQ(appletText1, "base");
-  EXPECT_STREQ(appletText2, "\"Title\"");
-  EXPECT_EQ(appletNumber1, 300);
-  EXPECT_EQ(appletNumber2, 200);
+  EXPECT_EQ(settings.appletMode, 1);
+  EXPECT_STREQ(settings.appletText1, "base");
+  EXPECT_STREQ(settings.appletText2, "\"Title\"");
+  EXPECT_EQ(settings.appletNumber1, 300);
+  EXPECT_EQ(settings.appletNumber2, 200);
   EXPECT_EQ(Parameters(), (std::vector<std::string>{"speed=2 ", "colour=red", "last"}));
 }
 
 TEST_F(CommandLine, PropertiesSetTheRunnerSettings) {
   Parse("-props y 25 80 10 \"Courier New\" 2 f 7 N 8 4 junk T t -startindebugger");
   EXPECT_EQ(loggingEnabled, 0);
-  EXPECT_EQ(logFile, reinterpret_cast<HANDLE>(7));
-  EXPECT_EQ(maxHeapMB, 0);  // not a number counts as 0
-  EXPECT_EQ(jre13Mode, 1);
-  EXPECT_EQ(startInDebugger, 1);
+  EXPECT_EQ(settings.logFile, reinterpret_cast<HANDLE>(7));
+  EXPECT_EQ(settings.maxHeapMB, 0);  // not a number counts as 0
+  EXPECT_EQ(settings.jre13Mode, 1);
+  EXPECT_EQ(settings.startInDebugger, 1);
 }
 
 TEST_F(CommandLine, RedirectionsOpenTheirFilesWhileParsing) {
@@ -94,16 +91,16 @@ TEST_F(CommandLine, RedirectionsOpenTheirFilesWhileParsing) {
   fs::create_directories(directory);
   std::ofstream(directory / "in.txt") << "line\n";
   Parse("-ii " + (directory / "in.txt").string() + " -o " + (directory / "out.txt").string() + " -pp");
-  EXPECT_EQ(inputRedirected, 1);
-  EXPECT_EQ(echoInput, 1);
+  EXPECT_EQ(settings.inputRedirected, 1);
+  EXPECT_EQ(settings.echoInput, 1);
   ASSERT_NE(inputFile, nullptr);
   EXPECT_EQ(fgetc(inputFile), 'l');
   EXPECT_NE(outputFile, nullptr);
   EXPECT_TRUE(fs::exists(directory / "out.txt"));
   // With a print job as well, output is gathered for printing.
-  EXPECT_EQ(outputRedirected, 1);
+  EXPECT_EQ(settings.outputRedirected, 1);
   EXPECT_EQ(printJob, 1);
-  EXPECT_EQ(outputToConsole, 1);
+  EXPECT_EQ(settings.outputToConsole, 1);
   EXPECT_EQ(printText.capacity, 10000);
   EXPECT_EQ(printText.length, 0);
   fs::remove_all(directory);

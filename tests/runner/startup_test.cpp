@@ -12,8 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "process.h"
+#include "contract/ide_link.h"
 #include "kernel/kernel_internal.h"
+#include "process.h"
 #include "win32.h"
 
 namespace {
@@ -250,7 +251,7 @@ TEST_F(RunnerWithoutPipe, MissingIdeEventEndsTheRunWith1043) {
 }
 
 TEST_F(RunnerWithoutPipe, UnwritableIdePipeEndsTheRunWith1044) {
-  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "VorelNotifyFailMessage");
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, ide::kNotifyFailMessage);
   ASSERT_NE(event, nullptr);
   // Standard input is read-only /dev/null here: the record cannot be written to it.
   ProcessResult r = Start({"-java", "/x", "-cp", ".", "-class", "A"});
@@ -261,7 +262,7 @@ TEST_F(RunnerWithoutPipe, UnwritableIdePipeEndsTheRunWith1044) {
 }
 
 TEST_F(RunnerWithoutPipe, FirstRecordCarriesTheCommandLineVerbatimWithPercentSigns) {
-  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "VorelNotifyFailMessage");
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, ide::kNotifyFailMessage);
   ASSERT_NE(event, nullptr);
   // The runner's records go to its descriptor 0: make that the write end of a pipe.
   int records[2];

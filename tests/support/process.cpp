@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,114 @@ ProcessResult RunningProcess::Finish(std::chrono::milliseconds timeout) {
   result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
   result.err = ErrorSoFar();
   return result;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command, const ProcessOptions& options,
+                           const std::string& errorFile) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int error = Spawn(command, options, &actions, &pid_);
+  close(in[0]);
+  close(out[1]);
+  input_ = in[1];
+  outputPipe_ = out[0];
+  if (error != 0) throw std::runtime_error("cannot start " + command[0] + ": " + strerror(error));
+  processFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (processFd_ < 0) throw std::runtime_error(std::string("pidfd_open: ") + strerror(errno));
+}
+
+ChildProcess::~ChildProcess() {
+  if (!reaped_) {
+    Kill();
+    waitpid(pid_, nullptr, 0);
+  }
+  CloseInput();
+  close(outputPipe_);
+  close(processFd_);
+}
+
+std::string ChildProcess::ReadFor(std::chrono::milliseconds wait) {
+  size_t before = output_.size();
+  ReadUntil([](const std::string&) { return false; }, wait);
+  return output_.substr(before);
+}
+
+bool ChildProcess::ReadSome(int waitMilliseconds) {
+  pollfd entry{outputPipe_, POLLIN, 0};
+  if (outputEnded_ || poll(&entry, 1, waitMilliseconds) <= 0) return false;
+  char buffer[4096];
+  ssize_t got = read(outputPipe_, buffer, sizeof buffer);
+  if (got <= 0) {
+    outputEnded_ = got == 0;
+    return false;
+  }
+  output_.append(buffer, static_cast<size_t>(got));
+  return true;
+}
+
+void ChildProcess::WriteInput(const std::string& text) {
+  if (write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error(std::string("write: ") + strerror(errno));
+}
+
+void ChildProcess::CloseInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+void ChildProcess::Kill() {
+  if (!reaped_) kill(pid_, SIGKILL);
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit) {
+  if (!reaped_) {
+    pollfd entry{processFd_, POLLIN, 0};
+    if (poll(&entry, 1, static_cast<int>(limit.count())) <= 0) {
+      Kill();
+      return std::nullopt;
+    }
+    waitpid(pid_, &status_, 0);
+    reaped_ = true;
+  }
+  while (ReadSome(0)) {
+  }
+  return status_;
+}
+
+XvfbDisplay::XvfbDisplay(const std::string& screen) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  constexpr int kReportDescriptor = 9;  // Xvfb writes its display number here once it is ready
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, report[1], kReportDescriptor);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  int error = Spawn({"Xvfb", "-displayfd", std::to_string(kReportDescriptor), "-nolisten", "tcp", "-screen", "0", screen},
+                    {}, &actions, &pid_);
+  close(report[1]);
+  if (error != 0) {
+    close(report[0]);
+    throw std::runtime_error(std::string("cannot start Xvfb: ") + strerror(error));
+  }
+  std::string number;
+  pollfd ready{report[0], POLLIN, 0};
+  char c;
+  while (poll(&ready, 1, 20000) > 0 && read(report[0], &c, 1) == 1 && c != '\n') number += c;
+  close(report[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not report its display");
+  name_ = ":" + number;
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
 }
 
 bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {

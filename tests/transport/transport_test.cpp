@@ -17,15 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "client/jdwp_client.h"
+#include "process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using tolvane::jdwp::DebugConnection;
 using tolvane::jdwp::DebugError;
-using tolvane::testing::ChildProcess;
+using testing_support::ChildProcess;
+using testing_support::ProcessOptions;
 namespace fs = std::filesystem;
 
 constexpr auto kVmStart = 60s;
@@ -93,9 +94,10 @@ class TransportTest : public ::testing::Test {
     argv.insert(argv.end(), programArguments.begin(), programArguments.end());
     std::string errorFile = root_ + "/stderr-" + std::to_string(runs_.size());
     errorFiles_.push_back(errorFile);
-    runs_.push_back(std::make_unique<ChildProcess>(
-        argv, std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", root_}, {"VOREL_SESSION", session_}}, root_,
-        errorFile));
+    ProcessOptions options;
+    options.environment = {{"XDG_RUNTIME_DIR", root_}, {"VOREL_SESSION", session_}};
+    options.workingDirectory = root_;
+    runs_.push_back(std::make_unique<ChildProcess>(argv, options, errorFile));
     return *runs_.back();
   }
 

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "contract/ide_link.h"
+#include "javavm.h"
 
-using CreateJavaVm = jint (*)(JavaVM**, void**, void*);
+namespace {
 
 struct Settings {
   bool preload = true;
@@ -57,10 +58,8 @@ std::vector<std::string> VmOptions(const Settings& settings) {
   std::vector<std::string> options = {"-Djava.class.path=" + settings.classPath,
                                       "-Djava.library.path=" + settings.runnerDirectory};
   options.push_back("-enableassertions");
-  if (settings.agent) {
-    options.push_back("-Xdebug");
-    options.push_back("-Xrunjdwp:transport=dt_shmem,address=vorelshmem,server=y,suspend=n");
-  }
+  if (settings.agent)
+    options.insert(options.end(), std::begin(ide::kDebugAgentOptions), std::end(ide::kDebugAgentOptions));
   return options;
 }
 
@@ -97,9 +96,8 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 3;
   }
-  void* vmLibrary = dlopen(settings.libjvm.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  auto create = vmLibrary ? reinterpret_cast<CreateJavaVm>(dlsym(vmLibrary, "JNI_CreateJavaVM")) : nullptr;
-  if (!create) {
+  JavaVmLibrary vmLibrary = LoadJavaVmLibrary(settings.libjvm.c_str());
+  if (!vmLibrary.create) {
     std::fprintf(stderr, "cannot load the VM from %s: %s\n", settings.libjvm.c_str(), dlerror());
     return 2;
   }
@@ -112,17 +110,11 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::string> texts = VmOptions(settings);
-  std::vector<JavaVMOption> options(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) options[i].optionString = texts[i].data();
-  JavaVMInitArgs initArgs{};
-  initArgs.version = JNI_VERSION_1_4;
-  initArgs.nOptions = static_cast<jint>(options.size());
-  initArgs.options = options.data();
-  initArgs.ignoreUnrecognized = JNI_TRUE;
-
+  std::vector<char*> options;
+  for (std::string& text : texts) options.push_back(text.data());
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
-  if (create(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
+  if (CreateJavaVm(vmLibrary, JNI_VERSION_1_4, options.data(), static_cast<int>(options.size()), &vm, &env) < 0) {
     std::fprintf(stderr, "JNI_CreateJavaVM failed\n");
     return 2;
   }

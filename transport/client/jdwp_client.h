@@ -12,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/ide_link.h"
 #include "wire/jdwp_wire.h"
 
 namespace tolvane::jdwp {
 
 // The address the runner gives the VM's debugging agent.
-inline constexpr std::string_view kRunnerAddress = "vorelshmem";
+inline constexpr std::string_view kRunnerAddress = ide::kDebugAgentAddress;
 
 // The VM could not be reached, the connection broke, or the VM refused a command; for a refusal
 // JdwpErrorCode() is the VM's error code, else 0.

@@ -1,0 +1,97 @@
+// The seam between the runner and its bridge library tldll.dll, which carries the Java program's
+// standard streams: the two events, the exports and who owns what they pass. The runner loads
+// the library by full path from its own directory before the VM exists and never unloads it; the
+// support classes load the same file into the VM, which registers the streams' natives.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#include "win32.h"
+
+namespace tldll {
+
+// The library's file name, beside the runner.
+inline constexpr char kLibraryName[] = "tldll.dll";
+
+// Events the runner's I/O thread creates (manual reset, not signalled) before the VM starts, and
+// resets before acting on each; the library opens them when the Java streams connect.
+inline constexpr char kNeedALine[] = "TolvaneNeedALine";  // a Java thread waits for an input line
+inline constexpr char kHaveALine[] = "TolvaneHaveALine";  // output is queued for DLL_GetWrittenLine
+
+}  // namespace tldll
+
+extern "C" {
+
+// Called once, right after loading: the library's own log lines ("[2nn] From tldll: ...") go
+// to logFile, a descriptor in a HANDLE, when enabled is 1. Returns 1.
+int DLL_SetLogging(int enabled, HANDLE logFile);
+
+// Answers kHaveALine: everything queued since the last call, as one GMEM_FIXED block of
+// length + 1 bytes, NUL-terminated; the length is GlobalSize - 1 (WrittenLength), so NUL bytes of
+// the output travel too. The block passes to the caller, who frees it with GlobalFree. Null only
+// when no memory is left at all.
+HGLOBAL DLL_GetWrittenLine(void);
+
+// Answers one kNeedALine with a NUL-terminated line ending with "\n"; the empty line means
+// end of input. The library copies the text before returning. Returns 1, or 0 when no read waits.
+int DLL_SetLineToRead(const char* line);
+
+// As DLL_SetLineToRead, with the length given, so that a line may hold NUL bytes.
+int DLL_SetLineToReadLength(const char* line, int length);
+
+// Called just before an empty answer: the waiting read fails with java.io.IOException carrying
+// the message instead of ending the input. Returns 1.
+int DLL_SetReadError(const char* message);
+
+// 1 while output is queued, or being queued, that DLL_GetWrittenLine has not handed over yet.
+int DLL_OutputPending(void);
+
+// The handler runs inside the VM's shutdown, both when the program ends the VM with System.exit
+// and when the VM is destroyed after main returned (the handler tells the two apart). It may
+// block: the VM's exit waits for it.
+void DLL_SetExitHandler(void (*handler)(void));
+
+}  // extern "C"
+
+namespace tldll {
+
+// The exports the runner calls, found by name.
+struct Imports {
+  decltype(&DLL_SetLogging) setLogging;
+  decltype(&DLL_SetLineToReadLength) setLineToReadLength;
+  decltype(&DLL_GetWrittenLine) getWrittenLine;
+  decltype(&DLL_SetReadError) setReadError;
+  decltype(&DLL_OutputPending) outputPending;
+  decltype(&DLL_SetExitHandler) setExitHandler;
+};
+
+// Looks up every export of Imports in the loaded library. Returns the name of the first one
+// missing (the rest are then not looked up), or null when all were found.
+inline const char* ImportExports(HMODULE library, Imports* imports) {
+  const char* missing = nullptr;
+  auto find = [&](auto& function, const char* name) {
+    if (missing) return;
+    FARPROC address = GetProcAddress(library, name);
+    if (!address) {
+      missing = name;
+      return;
+    }
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(reinterpret_cast<void*>(address));
+  };
+  find(imports->setLogging, "DLL_SetLogging");
+  find(imports->setLineToReadLength, "DLL_SetLineToReadLength");
+  find(imports->getWrittenLine, "DLL_GetWrittenLine");
+  find(imports->setReadError, "DLL_SetReadError");
+  find(imports->outputPending, "DLL_OutputPending");
+  find(imports->setExitHandler, "DLL_SetExitHandler");
+  return missing;
+}
+
+// The length of the text in a block from DLL_GetWrittenLine.
+inline size_t WrittenLength(HGLOBAL block) {
+  SIZE_T size = GlobalSize(block);
+  return size > 0 ? size - 1 : 0;
+}
+
+}  // namespace tldll
