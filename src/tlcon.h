@@ -137,6 +137,9 @@ void LayoutConsoleChildren(HWND frame);
 constexpr int32_t kAllLines = -1;
 LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintText(HWND window, int32_t fromPaintMessage, int32_t firstLine, int32_t lastLine);
+// Paints at once what waits for the next frame: the typed keys' echoes, one paint for each run of
+// the line editor, do not wait behind the frame rate that output floods are held to.
+void PaintPendingTextNow(HWND window);
 void UpdateScrollBars(HWND window);
 void ScrollVertically(HWND window, int32_t code, int32_t thumbPosition);
 void ScrollHorizontally(HWND window, int32_t code, int32_t thumbPosition);

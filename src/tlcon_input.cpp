@@ -51,6 +51,7 @@ void RunLineEditor(HWND window) {
   EnterCriticalSection(&inputLock);
   EditTypedLine(state, kConsoleOutput);
   LeaveCriticalSection(&inputLock);
+  PaintPendingTextNow(window);
 }
 
 void TakeInput(HWND frame) {

@@ -295,6 +295,8 @@ void PaintText(HWND window, int32_t fromPaintMessage, int32_t firstLine, int32_t
   }
 }
 
+void PaintPendingTextNow(HWND window) { PaintPendingLines(ConsoleStateFromWindow(window)->textWindow); }
+
 void UpdateScrollBars(HWND window) {
   ConsoleState* state = ConsoleStateFromWindow(window);
   window = state->textWindow;
