@@ -173,6 +173,7 @@ class ConsoleRun : public ::testing::Test {
          std::string(TOLVANE_EXAMPLES) + "/ManyLines.java", std::string(TOLVANE_EXAMPLES) + "/Greeter.java",
          std::string(TOLVANE_EXAMPLES) + "/Survey.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Silent.java",
          std::string(TOLVANE_TEST_PROGRAMS) + "/TwoReaders.java", std::string(TOLVANE_TEST_PROGRAMS) + "/ReadAll.java",
+         std::string(TOLVANE_TEST_PROGRAMS) + "/ReadBytes.java",
          std::string(TOLVANE_RUNNER_PROGRAMS) + "/Ticker.java"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   }
@@ -461,6 +462,32 @@ TEST_F(ConsoleRun, ASurveyAnsweredInTheWindowWritesWhatJavaWrites) {
   answers.input = "Ada Lovelace\nthirty six\n36\nJava\n";
   auto java = testing_support::RunProcess({"java", "-cp", classes_.string(), "Survey"}, answers);
   ASSERT_EQ(java.exitCode, 0) << java.err;
+  EXPECT_EQ(FileText(output), java.out);
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+// System.in.read, a byte at a time: a line edited with a tab and a Backspace, then Ctrl+Z, gives
+// the bytes and the end of input that java gives for the same line from a file, twice.
+TEST_F(ConsoleRun, SystemInReadGetsTheEditedLineThenTheEnd) {
+  const fs::path output = classes_ / "bytes.txt";
+  auto host = Start({"ReadBytes"}, {"--output-and-console", output.string()});
+  Window console = WaitForConsole("ReadBytes", "Waiting for Input ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  screen().Activate(console);
+  window_test::User user;
+  user.Type("ab");
+  user.Tap(XK_Tab);
+  user.Type("cx");
+  user.Tap(XK_BackSpace);
+  user.Type("\n");
+  user.Tap(XK_z, {XK_Control_L});
+  ASSERT_NE(WaitForConsole("ReadBytes", "Finished "), 0u) << host->ErrorSoFar();
+  ProcessOptions line;
+  line.input = "ab\tc\n";
+  auto java = testing_support::RunProcess({"java", "-cp", classes_.string(), "ReadBytes"}, line);
+  ASSERT_EQ(java.exitCode, 0) << java.err;
+  EXPECT_EQ(java.out, "97 98 9 99 10 -1 -1\n");
   EXPECT_EQ(FileText(output), java.out);
   screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
   EXPECT_EQ(host->Finish(30s).exitCode, 0);
