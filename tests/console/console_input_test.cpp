@@ -100,8 +100,7 @@ class TypedInput : public ::testing::Test {
   }
   // Waits until the console text is `expected`; returns what it is then.
   std::string TextOnceItIs(const std::string& expected) {
-    bool ok = PumpUntil([&] { return Text() == expected; }, 20000);
-    if (!ok) fprintf(stderr, "text timeout [%s] want [%s]\n", Text().substr(0,40).c_str(), expected.c_str());
+    PumpUntil([&] { return Text() == expected; }, 20000);
     return Text();
   }
   int Waiting() const {
@@ -136,7 +135,8 @@ class TypedInput : public ::testing::Test {
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
     return rows;
   }
-  // Waits until the screen shows the console text; returns the rows it shows then.
+  // Waits until the screen shows the console text as it is now (keys still on their way are not
+  // in it: wait for them with TextOnceItIs first); returns the rows it shows then.
   std::vector<std::string> ScreenOnceItShowsTheText() {
     std::vector<std::string> expected;
     std::string text = Text();
@@ -275,6 +275,7 @@ TEST_F(TypedInput, PromptTwoCharactersAndCtrlU) {
   CtrlU();
   EXPECT_EQ(TextOnceItIs("Your answer: \n"), "Your answer: \n");
   user().Type("yes");
+  EXPECT_EQ(TextOnceItIs("Your answer: \nyes"), "Your answer: \nyes");
   EXPECT_EQ(ScreenOnceItShowsTheText(), (Rows{"Your answer:", "yes"}));
   user().Type("\n");
   EXPECT_EQ(request.Line(), "yes\n");
@@ -337,6 +338,7 @@ TEST_F(TypedInput, TabThenBackspace) {
   Backspace();
   EXPECT_EQ(TextOnceItIs("P:\n"), "P:\n");
   user().Type("x");
+  EXPECT_EQ(TextOnceItIs("P:\nx"), "P:\nx");
   EXPECT_EQ(ScreenOnceItShowsTheText(), (Rows{"P:", "x"}));
   user().Type("\n");
   EXPECT_EQ(third.Line(), "x\n");
