@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,8 +17,10 @@
 
 #include "client/jdwp_client.h"
 #include "contract/ide_link.h"
+#include "host_signals.h"
 #include "kernel/kernel_internal.h"
 #include "named_event.h"
+#include "print_job_file.h"
 #include "records.h"
 #include "runner_process.h"
 #include "terminal.h"
@@ -51,14 +53,6 @@ const char* const kNoticeNames[] = {
     ide::kNotifyHalted,      ide::kNotifyPaused,      ide::kNotifyResumed,          ide::kNotifyTerminate,
 };
 
-Descriptor BlockedSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  return Descriptor(signalfd(-1, &signals, SFD_CLOEXEC));
-}
-
 void WriteAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     ssize_t put = write(fd, data, length);
@@ -73,7 +67,7 @@ void WriteAll(int fd, const char* data, size_t length) {
 
 class Run {
  public:
-  Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings);
+  Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings, HostSignals& signals);
   ~Run() { CloseHandle(neverSet_); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -101,6 +95,7 @@ class Run {
   void Terminate();
   void CollectRemainingNotices();
   void StartRelays();
+  bool OutputShownOnThisTerminal() const;
   int Outcome(int exitCode) const;
 
   const IdeSettings& settings_;
@@ -115,7 +110,7 @@ class Run {
   Pipe inputRelay_;
   Pipe outputRelay_;
   Descriptor logFile_;
-  Descriptor signals_ = BlockedSignals();
+  HostSignals& signals_;
   std::unique_ptr<KeyMode> keys_;
   std::unique_ptr<RunnerProcess> runner_;
   std::optional<tolvane::jdwp::DebugConnection> debugger_;
@@ -130,7 +125,8 @@ class Run {
   bool exceptionSeen_ = false;
 };
 
-Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings) : settings_(settings) {
+Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings, HostSignals& signals)
+    : settings_(settings), signals_(signals) {
   for (const char* name : kNoticeNames) notices_.push_back(std::make_unique<NamedEvent>(name, false));
   std::vector<InheritedDescriptor> passed = {{commandPipe_.read.Get(), ide::kCommandPipeDescriptor},
                                              {idePipe_.write.Get(), ide::kIdePipeDescriptor},
@@ -204,7 +200,7 @@ int Run::Serve() {
   for (auto& notice : notices_) handles.push_back(notice->Handle());
   handles.push_back(HandleOf(idePipe_.read.Get()));
   handles.push_back(HandleOf(runner_->ExitDescriptor()));
-  handles.push_back(HandleOf(signals_.Get()));
+  handles.push_back(HandleOf(signals_.PendingDescriptor()));
   if (keys_ && keys_->Active()) handles.push_back(HandleOf(STDIN_FILENO));
 
   for (;;) {
@@ -235,7 +231,7 @@ int Run::Serve() {
   if (outputRelayThread_.joinable()) outputRelayThread_.join();
   int exitCode = runner_->Wait();
   Trace("exit: " + std::to_string(exitCode));
-  if (exceptionSeen_) fwrite(exceptionText_.data(), 1, exceptionText_.size(), stderr);
+  if (exceptionSeen_ && !OutputShownOnThisTerminal()) fwrite(exceptionText_.data(), 1, exceptionText_.size(), stderr);
   if (reader_.Leftover() > 0)
     fprintf(stderr, "vorel: the runner's last record was cut off (%zu bytes)\n", reader_.Leftover());
   return Outcome(exitCode);
@@ -316,13 +312,13 @@ void Run::SavePrintJob(const Record& record) {
   ++printJobs_;
   fs::path file = settings_.printDirectory /
                   (settings_.programName + "-print" + (printJobs_ > 1 ? "-" + std::to_string(printJobs_) : "") + ".txt");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(record.text.data(), static_cast<std::streamsize>(record.text.size()));
-  if (!out) {
-    fprintf(stderr, "vorel: cannot save the print job to %s\n", file.c_str());
-    return;
+  try {
+    SavedPrintJob saved = SavePrintJobFile(file, record.text);
+    if (!saved.refused.empty()) fprintf(stderr, "vorel: %s: not replaced\n", saved.refused.c_str());
+    fprintf(stderr, "vorel: print job saved to %s\n", saved.path.c_str());
+  } catch (const std::runtime_error& e) {
+    fprintf(stderr, "vorel: %s\n", e.what());
   }
-  fprintf(stderr, "vorel: print job saved to %s\n", file.c_str());
 }
 
 void Run::Pause() {
@@ -369,9 +365,8 @@ void Run::Terminate() {
 }
 
 void Run::OnSignal() {
-  signalfd_siginfo info;
-  if (read(signals_.Get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return;
-  switch (info.ssi_signo) {
+  switch (signals_.Take()) {
+    case 0: break;
     case SIGUSR1: Pause(); break;
     case SIGUSR2: Resume(); break;
     case SIGQUIT: paused_ ? Resume() : Pause(); break;
@@ -390,6 +385,13 @@ void Run::OnKey() {
   }
 }
 
+// The exception's text is part of the output: a terminal that showed the output showed it.
+bool Run::OutputShownOnThisTerminal() const {
+  struct stat out, err;
+  return settings_.relayOutput && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &out) == 0 &&
+         fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+}
+
 int Run::Outcome(int exitCode) const {
   if (terminateRequested_) return OutcomeTerminated;
   if (exitCode != 0) {
@@ -402,8 +404,9 @@ int Run::Outcome(int exitCode) const {
 
 }  // namespace
 
-int RunWithIde(const fs::path& runner, const std::string& optionText, const IdeSettings& settings) {
-  Run run(runner, optionText, settings);
+int RunWithIde(const fs::path& runner, const std::string& optionText, const IdeSettings& settings,
+               HostSignals& signals) {
+  Run run(runner, optionText, settings, signals);
   return run.Serve();
 }
 
