@@ -47,6 +47,9 @@ void EndOfRun();
 // call, so with a console it never returns and the window stays open.
 [[noreturn]] void EndRunFromVmExit();
 
+// Sets consoleVisible once the console exists, and shows it a status announced meanwhile.
+void MarkConsoleVisible();
+
 // ---- Pause and resume.
 DWORD WINAPI SignalThread(LPVOID);
 
