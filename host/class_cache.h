@@ -25,6 +25,8 @@ class ClassCache {
   // found or the vorel folder is not the user's own (another user could change the classes).
   static std::optional<ClassCache> ForUser();
 
+  const std::filesystem::path& Directory() const { return directory_; }
+
   // The entry made under `key` whose recorded sources still have the contents they had.
   std::optional<std::filesystem::path> Find(uint64_t key) const;
   // An empty directory in the cache to compile into.

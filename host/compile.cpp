@@ -74,6 +74,55 @@ uint64_t CacheKey(const fs::path& javac, const std::vector<std::string>& command
   return key;
 }
 
+// The compiler's VM starts in about half the time with the classes of an earlier compile mapped
+// from an archive (the JDK's class data sharing) and with the quick JIT alone, which is all a
+// program of a few files needs. The archive is made by the first compile with a JDK and kept in
+// the cache beside the classes; only a HotSpot VM with its own archive of the JDK's classes can
+// do either, so other VMs get no options.
+class CompilerStart {
+ public:
+  CompilerStart(const fs::path& javac, const std::optional<ClassCache>& cache) {
+    std::error_code error;
+    fs::path jdk = fs::canonical(javac, error).parent_path().parent_path();
+    if (error || !fs::exists(jdk / "lib" / "server" / "classes.jsa", error)) return;
+    // The VM's own notes about the archive are no business of the user's.
+    options_ = {"-J-XX:TieredStopAtLevel=1", "-J-XX:+UseSerialGC", "-J-Xlog:disable"};
+    if (!cache) return;
+    archive_ = cache->Directory().parent_path() /
+               ("javac-" + std::to_string(ContentHash(CompilerIdentity(javac))) + ".jsa");
+    if (fs::exists(archive_)) {
+      options_.push_back("-J-XX:SharedArchiveFile=" + archive_.string());
+    } else {
+      making_ = archive_.string() + "." + std::to_string(getpid());
+      options_.push_back("-J-XX:ArchiveClassesAtExit=" + making_.string());
+    }
+  }
+  ~CompilerStart() {
+    std::error_code ignored;
+    if (!making_.empty()) fs::remove(making_, ignored);
+  }
+  CompilerStart(const CompilerStart&) = delete;
+  CompilerStart& operator=(const CompilerStart&) = delete;
+
+  // The options go right after the compiler's path.
+  std::vector<std::string> With(std::vector<std::string> command) const {
+    command.insert(command.begin() + 1, options_.begin(), options_.end());
+    return command;
+  }
+  // The compile succeeded: an archive it made is put in place for the next ones.
+  void Keep() {
+    if (making_.empty()) return;
+    std::error_code ignored;
+    if (fs::exists(making_, ignored)) fs::rename(making_, archive_, ignored);
+    making_.clear();
+  }
+
+ private:
+  std::vector<std::string> options_;
+  fs::path archive_;
+  fs::path making_;
+};
+
 // Runs the compiler, its messages on the host's standard error. A signal that ends the run stops
 // it; the others are dropped, there being no program yet to pause.
 CompileStatus RunCompiler(const std::vector<std::string>& command, HostSignals& signals) {
@@ -186,12 +235,15 @@ Compilation CompileProgram(const CompileRequest& request, HostSignals& signals) 
     program.classDirectory = *entry;
   } else {
     program.temporary = cache ? cache->NewWorkDirectory() : TemporaryDirectory(fs::temp_directory_path(), "vorel-classes-");
-    auto start = fs::file_time_type::clock::now();
-    result.status = RunCompiler(CompilerCommand(javac, absolute, program.sourceRoot, program.temporary.Path()), signals);
+    auto compileStart = fs::file_time_type::clock::now();
+    CompilerStart start(javac, cache);
+    result.status =
+        RunCompiler(start.With(CompilerCommand(javac, absolute, program.sourceRoot, program.temporary.Path())), signals);
     if (result.status != CompileStatus::Compiled) return result;
+    start.Keep();
     program.classDirectory = program.temporary.Path();
     auto sources = SourcesOf(program.classDirectory, program.sourceRoot, absolute.source);
-    if (cache && UnchangedSince(sources, start)) {
+    if (cache && UnchangedSince(sources, compileStart)) {
       if (auto entry = cache->Keep(program.temporary, key, sources)) program.classDirectory = *entry;
     }
   }
