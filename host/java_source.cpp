@@ -1,5 +1,6 @@
 #include "java_source.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorel {
@@ -89,7 +90,7 @@ class Tokenizer {
   void SkipQuoted(char quote) {
     ++at_;
     while (at_ < text_.size() && text_[at_] != quote && text_[at_] != '\n') at_ += text_[at_] == '\\' ? 2 : 1;
-    if (at_ < text_.size()) ++at_;
+    at_ = std::min(at_ + 1, text_.size());  // past the quote, or a backslash at the very end
   }
 
   std::string_view text_;
@@ -112,14 +113,16 @@ bool DeclaresType(const std::vector<std::string_view>& tokens, size_t at, std::s
   return false;
 }
 
+// Names joined by dots, then ";": the package; anything else is none.
 std::string PackageName(const std::vector<std::string_view>& tokens, size_t at) {
   std::string name;
-  for (; at < tokens.size() && tokens[at] != ";"; ++at) {
-    if (tokens[at] == ".") name += '/';
-    else if (IsIdentifier(tokens[at])) name += tokens[at];
-    else return "";
+  for (;; at += 2) {
+    if (at + 1 >= tokens.size() || !IsIdentifier(tokens[at])) return "";
+    name += tokens[at];
+    if (tokens[at + 1] == ";") return name;
+    if (tokens[at + 1] != ".") return "";
+    name += '/';
   }
-  return at < tokens.size() ? name : "";
 }
 
 }  // namespace

@@ -39,8 +39,12 @@ TEST(JavaSource, FindsThePackageAndTheFirstTopLevelType) {
       // Broken texts give what there is.
       {"class", "", ""},
       {"\"never closed", "", ""},
+      {"class A { char c = '\\", "", "A"},  // a backslash as the last byte of a literal
       {"/* never closed", "", ""},
       {"package a.b", "", ""},
+      {"package a b; class C {}", "", "C"},
+      {"package .a; class C {}", "", "C"},
+      {"package a.; class C {}", "", "C"},
   };
   for (const auto& c : cases) {
     JavaSourceOutline outline = ReadOutline(c.source);
