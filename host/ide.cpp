@@ -169,11 +169,13 @@ void Run::StartRelays() {
     // Blocks in reads of the terminal; it ends with the process.
     std::thread([fd = inputRelay_.write.Release()] {
       char buffer[4096];
+      TypedText typed;
       for (;;) {
         ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        WriteAll(fd, buffer, static_cast<size_t>(got));
+        std::string text = typed.FromTerminal(std::string_view(buffer, static_cast<size_t>(got)));
+        WriteAll(fd, text.data(), text.size());
       }
       close(fd);
     }).detach();
@@ -187,8 +189,9 @@ void Run::StartRelays() {
         ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        WriteAll(STDOUT_FILENO, buffer, static_cast<size_t>(got));
-        if (tee) tee.write(buffer, got).flush();
+        std::string shown = ToTerminal(std::string_view(buffer, static_cast<size_t>(got)));
+        WriteAll(STDOUT_FILENO, shown.data(), shown.size());
+        if (tee) tee.write(buffer, got).flush();  // the output file holds what the runner wrote
       }
       close(fd);
     });
@@ -299,7 +302,10 @@ void Run::HandleRecord(const Record& record) {
 }
 
 void Run::SavePrintJob(const Record& record) {
-  if (settings_.showPrintJobs) WriteAll(STDOUT_FILENO, record.text.data(), record.text.size());
+  if (settings_.showPrintJobs) {
+    std::string shown = ToTerminal(record.text);
+    WriteAll(STDOUT_FILENO, shown.data(), shown.size());
+  }
   if (settings_.printWithLp) {
     FILE* lp = popen("lp", "w");
     if (!lp) {

@@ -90,6 +90,15 @@ TEST_F(HostFileRules, APrintJobNeverFollowsALinkNorReplacesWhatIsNotAnEarlierJob
   fs::create_symlink(Path("elsewhere"), Path("Dangling-print.txt"));
   EXPECT_EQ(SavePrintJobFile(Path("Dangling-print.txt"), "y").path, Path("Dangling-print-2.txt"));
   EXPECT_FALSE(fs::exists(Path("elsewhere")));
+
+  // Another user's file: only a test run by root can make one.
+  if (geteuid() != 0) return;
+  Write(Path("Theirs-print.txt"), "their own");
+  ASSERT_EQ(chown(Path("Theirs-print.txt").c_str(), 65534, 65534), 0);
+  saved = SavePrintJobFile(Path("Theirs-print.txt"), "z");
+  EXPECT_EQ(saved.path, Path("Theirs-print-2.txt"));
+  EXPECT_NE(saved.refused.find("belongs to another user"), std::string::npos) << saved.refused;
+  EXPECT_EQ(Read(Path("Theirs-print.txt")), "their own");
 }
 
 TEST_F(HostFileRules, APrintJobReplacesAnEarlierJobAndIsMadeWithTheUsualPermissions) {

@@ -143,6 +143,26 @@ TEST(RealPrograms, RunFromTheirSourcesAsUnderTheJdksLauncher) {
   }
 }
 
+// Without a display the console is the host's terminal, which speaks UTF-8: what is typed and
+// what is shown are converted where they cross, so the run shows what the launcher shows there.
+TEST(RealPrograms, OnTheTerminalTheTextIsAsUnderTheLauncher) {
+  RealPrograms();
+  const std::string typed = "Jo\xc3\xa3o\nfa\xc3\xa7" "ade \xe2\x82\xac 5\n";
+  testing_support::ProcessOptions options;
+  options.environment = {{"DISPLAY", ""},
+                         {"JAVA_HOME", java_run::JdkHome()},
+                         {"XDG_CACHE_HOME", (Workspace::Get() / "cache").string()}};
+  options.workingDirectory = Workspace::Get().Directory().string();
+  options.input = typed;
+  auto run = testing_support::RunProcess({testing_support::BinaryDirectory() + "/vorel", "run", "real/Accents.java"},
+                                         options);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ExpectSameBytes(run.out, LauncherOutput({java_run::JdkHome() + "/bin/java", "-Dfile.encoding=UTF-8",
+                                           (RealPrograms() / "Accents.java").string()},
+                                          typed));
+}
+
 // A sibling source changed after a run is compiled again, not taken from the class cache.
 TEST(RealPrograms, AChangedSourceBesideTheProgramIsCompiledAgain) {
   fs::path folder = Workspace::Get() / "changing";
@@ -205,6 +225,7 @@ TEST(RealPrograms, WhatCannotRunIsReportedTheRunnersWay) {
       }
       std::string written = java_run::ReadWholeFile(output);
       EXPECT_EQ(written.rfind(c.outputStart, 0), 0u) << written;
+      EXPECT_EQ(written.find("Internal Tolvane Error"), std::string::npos) << "the runner's own text is no output";
       if (round == 1) first = written;
       EXPECT_EQ(written, first) << "round " << round;
     }
