@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -121,6 +122,7 @@ class Run {
   bool paused_ = false;
   bool terminateRequested_ = false;
   int printJobs_ = 0;
+  std::set<fs::path> savedPrintJobs_;
   std::string exceptionText_;
   bool exceptionSeen_ = false;
 };
@@ -316,11 +318,16 @@ void Run::SavePrintJob(const Record& record) {
     if (pclose(lp) != 0) fprintf(stderr, "vorel: lp could not print the job\n");
     return;
   }
-  ++printJobs_;
-  fs::path file = settings_.printDirectory /
-                  (settings_.programName + "-print" + (printJobs_ > 1 ? "-" + std::to_string(printJobs_) : "") + ".txt");
+  // A job replaces at most one of an earlier run: the names this run used are skipped.
+  fs::path file;
+  do {
+    ++printJobs_;
+    file = settings_.printDirectory /
+           (settings_.programName + "-print" + (printJobs_ > 1 ? "-" + std::to_string(printJobs_) : "") + ".txt");
+  } while (savedPrintJobs_.count(file) > 0);
   try {
     SavedPrintJob saved = SavePrintJobFile(file, record.text);
+    savedPrintJobs_.insert(saved.path);
     if (!saved.refused.empty()) fprintf(stderr, "vorel: %s: not replaced\n", saved.refused.c_str());
     fprintf(stderr, "vorel: print job saved to %s\n", saved.path.c_str());
   } catch (const std::runtime_error& e) {
