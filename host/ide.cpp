@@ -19,7 +19,7 @@
 #include "client/jdwp_client.h"
 #include "contract/ide_link.h"
 #include "host_signals.h"
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 #include "named_event.h"
 #include "print_job_file.h"
 #include "records.h"

@@ -57,7 +57,7 @@ void ReadFileLine() {
   fileLine.length = 0;
   for (;;) {
     MakeRoomInFileLine();
-    int c = getc_unlocked(inputFile);  // this thread alone reads the file
+    int c = GetCharUnlocked(inputFile);  // this thread alone reads the file
     if (c == EOF) return;
     fileLine.text[fileLine.length++] = static_cast<char>(c);
     if (c == '\n') return;
