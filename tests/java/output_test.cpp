@@ -58,7 +58,7 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
     EXPECT_EQ(run.process.exitCode, p.hostStatus) << run.process.err;
     const std::string expected = java_run::LauncherOutput(p.name, p.arguments, input);
     ASSERT_FALSE(expected.empty()) << "the launcher did not run the program";
-    if (p.hostStatus == 1) EXPECT_TRUE(run.exceptionRecord) << run.process.err;
+    EXPECT_EQ(run.exceptionRecord, p.hostStatus == 1) << run.process.err;
     std::string actual = java_run::ReadWholeFile(output);
     EXPECT_EQ(actual.size(), expected.size());
     EXPECT_TRUE(actual == expected) << "first difference at byte "
