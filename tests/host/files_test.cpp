@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,51 @@ TEST_F(HostFileRules, TheClassCacheKeepsClassesWhileTheirSourcesStayTheSame) {
   EXPECT_EQ(cache.Find(7), entry);
   fs::remove(Path("Helper.java"));
   EXPECT_EQ(cache.Find(7), std::nullopt);
+}
+
+// The cache stays small: past its number of entries the ones used longest ago go, but never
+// one used within the hour (a program that runs that long may still load classes from it), and
+// what a host killed while compiling left behind goes once it is old.
+TEST_F(HostFileRules, TheClassCacheRemovesOnlyEntriesLongUnused) {
+  ClassCache cache(Path("cache"));
+  Write(Path("Main.java"), "class Main {}");
+  const std::vector<fs::path> sources = {Path("Main.java")};
+  const auto now = fs::file_time_type::clock::now();
+  auto keep = [&](uint64_t key) {
+    TemporaryDirectory work = cache.NewWorkDirectory();
+    Write(work.Path() / "Main.class", "classes " + std::to_string(key));
+    auto entry = cache.Keep(work, key, sources);
+    if (!entry) throw std::runtime_error("the cache did not keep an entry");
+    return *entry;
+  };
+  std::vector<fs::path> entries;
+  for (uint64_t key = 1; key <= 60; ++key) entries.push_back(keep(key));
+  // All 60 were used just now: none may go yet.
+  for (const auto& entry : entries) EXPECT_TRUE(fs::exists(entry)) << entry;
+
+  // Entry k was last used 61 + k minutes ago, for the first 30; the others are in use.
+  for (uint64_t key = 1; key <= 30; ++key)
+    fs::last_write_time(entries[key - 1], now - std::chrono::minutes(61 + key));
+  TemporaryDirectory abandoned = cache.NewWorkDirectory();
+  fs::path leftover = abandoned.Path();
+  abandoned.Release();
+  fs::last_write_time(leftover, now - std::chrono::hours(2));
+  TemporaryDirectory recent = cache.NewWorkDirectory();  // another host compiling now
+
+  entries.push_back(keep(61));
+  size_t kept = 0;
+  for (uint64_t key = 1; key <= 61; ++key) {
+    // The 48 kept are the 31 in use and, of those past the hour, the 17 used last.
+    bool expected = key > 30 || key <= 17;
+    EXPECT_EQ(fs::exists(entries[key - 1]), expected) << "entry " << key;
+    kept += fs::exists(entries[key - 1]);
+    if (expected) {
+      EXPECT_EQ(Read(entries[key - 1] / "Main.class"), "classes " + std::to_string(key));
+    }
+  }
+  EXPECT_EQ(kept, 48u);
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(recent.Path()));
 }
 
 }  // namespace

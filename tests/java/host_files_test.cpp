@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,46 @@ TEST(HostSignals, ASourceThatCannotBeReadLeavesNothingBehind) {
     EXPECT_EQ(Entries(temporary), std::vector<fs::path>{});
     for (const auto& entry : Entries(cache)) EXPECT_NE(entry.filename().string().rfind(".work-", 0), 0u) << entry;
   }
+}
+
+// Runs of one program that start together all compile it, and share the cache: each runs its
+// classes, one entry is kept, and nothing of the others' work is left behind.
+TEST(HostClassCache, RunsStartingTogetherShareOneEntry) {
+  Workspace& workspace = Workspace::Get();
+  const fs::path cache = workspace / "together-cache";
+  const fs::path temporary = workspace / "together-tmp";
+  fs::create_directories(temporary);
+  fs::path source = workspace.WriteFile(
+      "Together.java", "public class Together { public static void main(String[] a) { System.out.println(\"ran \" + "
+                       "a[0]); } }\n");
+  testing_support::ProcessOptions options;
+  options.environment = {{"DISPLAY", ""},
+                         {"JAVA_HOME", java_run::JdkHome()},
+                         {"XDG_CACHE_HOME", cache.string()},
+                         {"XDG_RUNTIME_DIR", workspace.Directory().string()},
+                         {"TMPDIR", temporary.string()}};
+  options.workingDirectory = workspace.Directory().string();
+  const int runs = 3;
+  std::vector<std::unique_ptr<testing_support::RunningProcess>> hosts;
+  for (int run = 1; run <= runs; ++run) {
+    fs::path output = workspace / ("together-" + std::to_string(run) + ".out");
+    hosts.push_back(std::make_unique<testing_support::RunningProcess>(
+        std::vector<std::string>{testing_support::BinaryDirectory() + "/vorel", "run", "--output", output.string(),
+                                 source.string(), std::to_string(run)},
+        options));
+  }
+  for (int run = 1; run <= runs; ++run) {
+    auto result = hosts[run - 1]->Finish(120s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(java_run::ReadWholeFile(workspace / ("together-" + std::to_string(run) + ".out")),
+              "ran " + std::to_string(run) + "\n");
+  }
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(cache / "vorel" / "classes")) entries.push_back(entry.path());
+  ASSERT_EQ(entries.size(), 1u) << "entries: " << ::testing::PrintToString(entries);
+  EXPECT_TRUE(fs::exists(entries[0] / "Together.class"));
+  EXPECT_EQ(Entries(temporary), std::vector<fs::path>{});
 }
 
 }  // namespace
