@@ -7,10 +7,20 @@
 //                                                    which the template first shows in the window
 //                                                    (at any height, in the columns it was
 //                                                    learnt in)
+//   screen_probe DISPLAY TITLE echo KEYS             types "m" KEYS times into the window's
+//                                                    largest child (the console's text), each
+//                                                    once its left edge shows no typed ink, and
+//                                                    prints the milliseconds from each key press
+//                                                    to its echo on the screen ("missed" for an
+//                                                    echo that output scrolled away between two
+//                                                    reads); a BackSpace after each echo keeps the
+//                                                    typed line empty
 // The window is the first one whose WM_NAME or _NET_WM_NAME contains TITLE.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -188,12 +198,114 @@ int Find(Display* display, Window window, const std::string& templatePath, doubl
   return 1;
 }
 
+// ---- echo: the time from a key press to its echo.
+
+// Ink that a typed character leaves: columns of the text area's left edge that differ from the
+// empty text, four or more of them side by side. The typed line is empty before each key, so its
+// echo starts a line; only the first few cells are read, which keeps each read short. The caret,
+// a strip narrower than four columns, blinks and moves without counting.
+constexpr int kEchoColumns = 64;
+constexpr int kInkColumns = 4;
+
+Window LargestChild(Display* display, Window window) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  Window largest = 0;
+  long largestArea = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+    const long area = static_cast<long>(attributes.width) * attributes.height;
+    if (area > largestArea) largestArea = area, largest = children[i];
+  }
+  if (children) XFree(children);
+  return largest;
+}
+
+// The text area's pixels, read straight from the image's rows (24 or 32 bits a pixel).
+bool GrabTextArea(Display* display, Window window, int width, int height, Image* image) {
+  XImage* grabbed = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+  if (!grabbed) return false;
+  image->width = width;
+  image->height = height;
+  image->pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(grabbed->data + static_cast<size_t>(y) * grabbed->bytes_per_line);
+    for (int x = 0; x < width; ++x) image->pixels[static_cast<size_t>(y) * width + x] = row[x] & 0xffffff;
+  }
+  XDestroyImage(grabbed);
+  return true;
+}
+
+bool ShowsTypedInk(const Image& now, const Image& empty) {
+  int run = 0;
+  for (int x = 0; x < now.width; ++x) {
+    bool differs = false;
+    for (int y = 0; y < now.height && !differs; ++y) differs = now.At(x, y) != empty.At(x, y);
+    run = differs ? run + 1 : 0;
+    if (run >= kInkColumns) return true;
+  }
+  return false;
+}
+
+bool WaitForInk(Display* display, Window text, const Image& empty, bool wanted, double until) {
+  Image now;
+  while (Now() < until) {
+    if (GrabTextArea(display, text, empty.width, empty.height, &now) && ShowsTypedInk(now, empty) == wanted)
+      return true;
+  }
+  return false;
+}
+
+void TapKey(Display* display, KeySym symbol) {
+  const KeyCode code = XKeysymToKeycode(display, symbol);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+}
+
+int Echo(Display* display, Window window, int keys) {
+  int ignored;
+  if (!XTestQueryExtension(display, &ignored, &ignored, &ignored, &ignored)) {
+    fprintf(stderr, "screen_probe: the server has no XTEST\n");
+    return 2;
+  }
+  const Window text = LargestChild(display, window);
+  XWindowAttributes attributes;
+  if (!text || !XGetWindowAttributes(display, text, &attributes) || attributes.width <= 2 * kEchoColumns) {
+    fprintf(stderr, "screen_probe: the window has no text child\n");
+    return 2;
+  }
+  XRaiseWindow(display, window);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  Image empty;
+  if (!GrabTextArea(display, text, kEchoColumns, attributes.height, &empty)) return 2;
+  for (int key = 0; key < keys; ++key) {
+    if (!WaitForInk(display, text, empty, false, Now() + 10)) {
+      fprintf(stderr, "screen_probe: the text area did not clear after key %d\n", key);
+      return 1;
+    }
+    const double pressed = Now();
+    TapKey(display, XK_m);
+    if (WaitForInk(display, text, empty, true, Now() + 2))
+      printf("%.3f\n", (Now() - pressed) * 1000);
+    else
+      printf("missed\n");
+    TapKey(display, XK_BackSpace);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 5) {
     fprintf(stderr,
-            "usage: screen_probe DISPLAY TITLE snap FILE | learn WITH WITHOUT TEMPLATE | find TEMPLATE LIMIT_MS\n");
+            "usage: screen_probe DISPLAY TITLE snap FILE | learn WITH WITHOUT TEMPLATE | find TEMPLATE LIMIT_MS | "
+            "echo KEYS\n");
     return 2;
   }
   const std::string mode = argv[3];
@@ -211,5 +323,6 @@ int main(int argc, char** argv) {
   }
   if (mode == "snap") return Snap(display, window, argv[4]);
   if (mode == "find" && argc == 6) return Find(display, window, argv[4], Now() + limit);
+  if (mode == "echo") return Echo(display, window, atoi(argv[4]));
   return 2;
 }

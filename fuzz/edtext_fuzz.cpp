@@ -1,25 +1,13 @@
 // Random edit sequences on the line database, read from the fuzzer's input, with the self-check
 // on after every edit and every step compared with the reference model of the unit tests.
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "edtext.h"
+#include "fatal_report_finding.h"
 #include "line_model.h"
 #include "model_check.h"
-
-// A fatal report from the database (failed self-check, endless search) is a finding: it
-// becomes a crash, so that libFuzzer keeps the input. The runner would end with exit code 0.
-[[noreturn]] void ReportFatalError(int messageId, ...) {
-  va_list inserts;
-  va_start(inserts, messageId);
-  const char* source = va_arg(inserts, const char*);
-  const int line = va_arg(inserts, int);
-  va_end(inserts);
-  fprintf(stderr, "fatal report %d from %s line %d\n", messageId, source, line);
-  abort();
-}
 
 namespace {
 

@@ -137,8 +137,6 @@ int RunProgram(Command& c, HostSignals& signals) {
   }
   const char* display = std::getenv("DISPLAY");
   if ((c.terminal || !display || !*display) && NeedsConsole(r)) UseTerminalForConsole(c);
-  // The console window shows the output; until it takes typed input, the input comes from here.
-  else if (r.input == InputMode::Console) RelayTerminalInput(c);
   // Keys for the user unless the terminal carries the program's input.
   c.ide.control = c.ide.relayInput ? Control::Signals : Control::Keys;
   return RunWithIde(here / "tolvane", BuildOptionText(r), c.ide, signals);

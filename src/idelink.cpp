@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "contract/ide_link.h"
+#include "iobridge.h"
 #include "runner.h"
 #include "tlcon.h"
 
@@ -94,6 +95,20 @@ void SetConsoleStatus(RunnerStatus status) {
   std::lock_guard guard(statusLock);
   lastStatus = status;
   if (consoleVisible) SendNotifyMessageA(consoleWindow, WM_CON_STATUS, static_cast<WPARAM>(status), 0);
+}
+
+void SetConsoleStatusUnlessPaused(RunnerStatus status) {
+  std::lock_guard guard(statusLock);
+  if (paused) return;
+  lastStatus = status;
+  if (consoleVisible) SendNotifyMessageA(consoleWindow, WM_CON_STATUS, static_cast<WPARAM>(status), 0);
+}
+
+void SetPausedAndAnnounce(int32_t nowPaused) {
+  std::lock_guard guard(statusLock);
+  paused = nowPaused;
+  lastStatus = nowPaused ? StatusPaused : waitingForConsoleLine ? StatusWaitingForInput : StatusRunning;
+  if (consoleVisible) SendNotifyMessageA(consoleWindow, WM_CON_STATUS, static_cast<WPARAM>(lastStatus), 0);
 }
 
 void MarkConsoleVisible() {

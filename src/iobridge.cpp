@@ -20,8 +20,9 @@ int32_t endMarkEchoed;
 // cutting it would change what the program reads.
 TextBuffer fileLine;
 
-// For the end of the run: set while a fetched text is being delivered, and while this thread is
-// held up by an input line (then nothing it holds can be delivered until the line arrives).
+// For the end of the run: set while a fetched text is being delivered, and while this thread
+// reads a line of the input file (a relayed terminal can keep it there; nothing it holds can be
+// delivered until the line arrives). A wait for a console line delivers output meanwhile.
 std::atomic<int32_t> deliveringOutput{0};
 std::atomic<int32_t> waitingForInput{0};
 std::atomic<uint32_t> deliveries{0};
@@ -91,31 +92,36 @@ int32_t NextFileLine() {
   return fileLine.length;
 }
 
+// The flag changes before each announcement, so that a resume in between announces the right
+// status; a paused program stays Paused until it is resumed.
 int32_t NextConsoleLine(char* buffer) {
-  SetConsoleStatus(StatusWaitingForInput);
   waitingForConsoleLine = 1;
+  SetConsoleStatusUnlessPaused(StatusWaitingForInput);
   RequestInputLine(consoleWindow, buffer);
-  if (!paused) SetConsoleStatus(StatusRunning);
   waitingForConsoleLine = 0;
+  SetConsoleStatusUnlessPaused(StatusRunning);
   int32_t length = static_cast<int32_t>(strlen(buffer));
   if (length > 0 && buffer[length - 1] != '\n') buffer[length++] = '\n';
   return length;
 }
 
 void AnswerLineRequest(char* consoleLine) {
-  waitingForInput = 1;
   char* line = consoleLine;
   int32_t length;
   if (settings.inputRedirected) {
+    waitingForInput = 1;
     length = NextFileLine();
     line = fileLine.text;
+    waitingForInput = 0;
   } else {
+    // Output keeps being delivered while the console waits for the user.
     length = NextConsoleLine(consoleLine);
   }
-  waitingForInput = 0;
   line[length] = '\0';
   bridge.setLineToReadLength(line, length);
 }
+
+HANDLE haveALine;
 
 void FetchAndDeliverOutput() {
   HGLOBAL block = bridge.getWrittenLine();
@@ -151,6 +157,15 @@ void SendOutputToConsole(const char* text, int32_t length) {
   SendMessageA(consoleWindow, WM_CON_APPEND, reinterpret_cast<WPARAM>(copy), kAppendProgramOutput);
 }
 
+void DeliverPendingOutput() {
+  deliveringOutput = 1;
+  ResetEvent(haveALine);
+  FetchAndDeliverOutput();
+  ++deliveries;
+  deliveringOutput = 0;
+  SetEvent(outputDelivered);
+}
+
 }  // namespace
 
 void LoadBridgeLibrary() {
@@ -182,8 +197,9 @@ void DeliverOutputLine(const char* text, int32_t length) {
 
 DWORD WINAPI IoBridgeThread(LPVOID) {
   HANDLE needALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kNeedALine);
-  HANDLE haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
+  haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
   if (!needALine || !haveALine) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
+  DeliverOutputWhileWaiting(haveALine, DeliverPendingOutput);
   // Output first: a prompt the program printed is shown before its input is asked for.
   HANDLE events[2] = {haveALine, needALine};
   char consoleLine[kConsoleLineBuffer];
@@ -196,12 +212,7 @@ DWORD WINAPI IoBridgeThread(LPVOID) {
       ResetEvent(needALine);
       AnswerLineRequest(consoleLine);
     } else {
-      deliveringOutput = 1;
-      ResetEvent(haveALine);
-      FetchAndDeliverOutput();
-      ++deliveries;
-      deliveringOutput = 0;
-      SetEvent(outputDelivered);
+      DeliverPendingOutput();
     }
   }
 }

@@ -22,5 +22,5 @@ void CaptureStandardOutput();
 DWORD WINAPI IoBridgeThread(LPVOID);
 void DeliverOutputLine(const char* text, int32_t length);
 // Returns once every output text the program wrote so far has reached its destinations, or at
-// once when the bridge thread is held up waiting for an input line.
+// once when the bridge thread is held up reading a line of the input file.
 void WaitUntilOutputDelivered();

@@ -52,6 +52,12 @@ void MarkConsoleVisible();
 
 // ---- Pause and resume.
 DWORD WINAPI SignalThread(LPVOID);
+// A status of the line request, announced unless the program is paused: Paused holds until a
+// resume.
+void SetConsoleStatusUnlessPaused(RunnerStatus status);
+// Sets `paused` and announces Paused, or on a resume Waiting for Input or Running, in one step
+// with the line request's announcements, so that neither comes between the change and its notice.
+void SetPausedAndAnnounce(int32_t nowPaused);
 
 // ---- The Java VM and the program.
 extern JavaVM* javaVm;

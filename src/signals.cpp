@@ -1,6 +1,5 @@
 // The control-signal thread: the IDE's pause, resume and terminate requests, and the IDE's end.
 #include "contract/ide_link.h"
-#include "iobridge.h"
 #include "runner.h"
 
 std::atomic<int32_t> paused;
@@ -40,15 +39,13 @@ void RunWorker(LPTHREAD_START_ROUTINE worker) {
 void Pause() {
   if (paused || finished) return;
   if (settings.jre13Mode) RunWorker(PauseWorker);
-  paused = 1;
-  SetConsoleStatus(StatusPaused);
+  SetPausedAndAnnounce(1);
 }
 
 void Resume() {
   if (!paused || finished) return;
   if (settings.jre13Mode) RunWorker(ResumeWorker);
-  paused = 0;
-  SetConsoleStatus(waitingForConsoleLine ? StatusWaitingForInput : StatusRunning);
+  SetPausedAndAnnounce(0);
 }
 
 HANDLE OpenIdeEvent(const char* name) { return OpenEventA(EVENT_ALL_ACCESS, FALSE, name); }

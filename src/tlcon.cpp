@@ -249,10 +249,3 @@ LRESULT CALLBACK RaisedFrameWindowProc(HWND window, UINT message, WPARAM wParam,
   EndPaint(window, &paint);
   return 0;
 }
-
-// Typed input does not reach the console yet: a run that asks for a line there ends with
-// message 2009 and the code for an unsupported operation.
-void RequestInputLine(HWND, char* buffer) {
-  buffer[0] = '\0';
-  ReportFatalError(IDS_CREATE_WINDOW_FAILED, static_cast<int32_t>(ERROR_NOT_SUPPORTED));
-}

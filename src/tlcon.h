@@ -86,6 +86,11 @@ struct ConsoleState {
   int32_t pendingLastLine;
   int32_t paintTimerSet;
   DWORD lastPaintTime;
+  // The text each character of the input line added when it was last echoed (0 for one the
+  // line database shows as nothing), and how many of the line's last characters have their
+  // echoes, in order, at the very end of the text: the line editor erases only those.
+  int32_t echoWidths[kInputLineSize];
+  int32_t echoTail;
 };
 
 // ---- Module state shared by the console's files.
@@ -132,6 +137,9 @@ void LayoutConsoleChildren(HWND frame);
 constexpr int32_t kAllLines = -1;
 LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintText(HWND window, int32_t fromPaintMessage, int32_t firstLine, int32_t lastLine);
+// Paints at once what waits for the next frame: the typed keys' echoes, one paint for each run of
+// the line editor, do not wait behind the frame rate that output floods are held to.
+void PaintPendingTextNow(HWND window);
 void UpdateScrollBars(HWND window);
 void ScrollVertically(HWND window, int32_t code, int32_t thumbPosition);
 void ScrollHorizontally(HWND window, int32_t code, int32_t thumbPosition);
@@ -147,10 +155,54 @@ LineDatabase* GetLines(HWND window);
 void AppendText(HWND window, char* text, int32_t kind);
 void EraseTextFrom(HWND window, int32_t position);
 
-// ---- Line requests from the I/O bridge thread.
+// ---- Typed input and line requests (tlcon_input.cpp; the rules in tlcon_editor.cpp).
+// The text window's WM_CHAR: queues the character in the type-ahead (a beep when it is
+// refused), then lets the line editor take it when a line is wanted.
+void QueueTypedChar(HWND window, int32_t character);
+// Puts one character into the type-ahead by the typing rules, without a beep and without
+// running the line editor: 0 when it is refused (after a Ctrl+Z was queued, once the program
+// finished, with 1023 characters waiting, or code 0, which no line can carry). Paste feeds the
+// ring through this, one character at a time, then calls TakeTypeAheadIfWanted once.
+int32_t PutTypeAheadChar(ConsoleState* state, int32_t character);
+// Runs the line editor over the type-ahead when a line is wanted and the program is not paused.
+void TakeTypeAheadIfWanted(HWND window);
+// Takes characters from the type-ahead into the input line, echoing and editing, under
+// `inputLock`; finishes the line on Enter or Ctrl+Z.
+void RunLineEditor(HWND window);
+// WM_CON_TAKE_INPUT: the line editor works through the type-ahead, and when that finished no
+// line, the console wants one from now on, so that every later key reaches the editor.
+void TakeInput(HWND frame);
 // Asks the console for one typed line; the line ends with "\n", or is empty when the user
 // ended the input. `buffer` holds 1024 bytes.
 void RequestInputLine(HWND console, char* buffer);
+// While a line request waits, program output keeps reaching the console: when `outputReady` is
+// signalled, the waiting thread calls `deliver`, which resets it and delivers what is queued.
+void DeliverOutputWhileWaiting(HANDLE outputReady, void (*deliver)());
+
+// ---- The typed-input rules, free of any window system (tlcon_editor.cpp).
+constexpr int32_t kLongestTypedLine = 1021;  // characters before the line feed
+// Where the line editor's echoes, erasures, beeps and finished lines go: on the console,
+// messages to the frame; in the tests, the line database alone.
+struct LineEditorOutput {
+  void (*echo)(ConsoleState* state, const char* text, int32_t kind);
+  void (*erase)(ConsoleState* state, int32_t position);
+  void (*beep)();
+  void (*lineFinished)();  // wakes the line request
+};
+// The line editor's rules, for one run over the type-ahead (the caller holds `inputLock`).
+void EditTypedLine(ConsoleState* state, const LineEditorOutput& output);
+// 1 when a finished line waits to be taken; what the editor wrote before finishing it is then
+// visible to the caller.
+int32_t LineIsFinished(ConsoleState* state);
+// Copies the finished line into `buffer` (1024 bytes) as a NUL-terminated text and frees the
+// input line for the next one, the length before the flag, so that the editor never sees a
+// free line with the old length.
+void TakeFinishedLine(ConsoleState* state, char* buffer);
+// What an append or an erasure does to the line database and the marks, without painting:
+// the selection stays where it was; program output sets `outputMark`, a marked echo `echoMark`.
+EditResult AppendToLines(ConsoleState* state, const char* text, int32_t kind);
+// Deletes from `position` (kept inside the text) to the end; marks beyond the new end move to it.
+EditResult EraseLinesFrom(ConsoleState* state, int32_t position);
 
 // ---- The console's arithmetic, free of any window system (tlcon_logic.cpp).
 // The greatest first line or column: the last line (or the longest line's last character)

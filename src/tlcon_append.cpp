@@ -1,7 +1,6 @@
 // Program output and echoes appended at the end of the console text, and erasure from a
 // position to the end; the selection stays where the user put it.
 #include <cstdlib>
-#include <cstring>
 
 #include "tlcon.h"
 
@@ -29,19 +28,8 @@ void AppendText(HWND window, char* text, int32_t kind) {
   ConsoleState* state = ConsoleStateFromWindow(window);
   LineDatabase* lines = state->lines;
   const bool follows = state->topLine <= lines->lineCount && lines->lineCount <= state->topLine + state->visibleRows;
-  const int32_t savedAnchor = lines->anchor;
-  const int32_t savedCaret = lines->caret;
-  lines->anchor = lines->caret = GetTextEnd(lines);
-  lines->positionsValid = 0;
-  if (kind == kAppendMarkedEcho) state->echoMark = lines->anchor;
-  EditResult result = InsertText(lines, text, static_cast<int32_t>(strlen(text)));
-  if (kind == kAppendProgramOutput) {
-    state->outputMark = lines->caret;
-    free(text);
-  }
-  lines->anchor = savedAnchor;
-  lines->caret = savedCaret;
-  lines->positionsValid = 0;
+  EditResult result = AppendToLines(state, text, kind);
+  if (kind == kAppendProgramOutput) free(text);
   if (result == OutOfMemory) return;
   ShowEdit(state, result, follows);
 }
@@ -50,14 +38,5 @@ void EraseTextFrom(HWND window, int32_t position) {
   ConsoleState* state = ConsoleStateFromWindow(window);
   LineDatabase* lines = state->lines;
   const bool follows = state->topLine <= lines->lineCount && lines->lineCount < state->topLine + state->visibleRows;
-  const int32_t savedAnchor = lines->anchor;
-  const int32_t savedCaret = lines->caret;
-  lines->anchor = position;
-  lines->caret = GetTextEnd(lines);
-  lines->positionsValid = 0;
-  EditResult result = DeleteSelection(lines);
-  lines->anchor = savedAnchor < lines->textLength ? savedAnchor : lines->textLength;
-  lines->caret = savedCaret < lines->textLength ? savedCaret : lines->textLength;
-  lines->positionsValid = 0;
-  ShowEdit(state, result, follows);
+  ShowEdit(state, EraseLinesFrom(state, position), follows);
 }

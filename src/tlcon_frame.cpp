@@ -75,6 +75,9 @@ LRESULT CALLBACK ConsoleFrameWindowProc(HWND window, UINT message, WPARAM wParam
     case WM_CON_HIDE_CARET:
       HideInputCaret(ConsoleStateFromWindow(window)->textWindow);
       return 0;
+    case WM_CON_TAKE_INPUT:
+      TakeInput(window);
+      return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
@@ -133,6 +136,7 @@ void UpdateConsoleStatus(HWND frame, int32_t status) {
     case StatusWaitingForInput:
       ShowPauseLabels(state->buttonBar);
       SendNotifyMessageA(frame, WM_CON_SHOW_CARET, 0, 0);
+      RunLineEditor(state->textWindow);
       break;
     case StatusFinished:
       DisablePauseButtons(state->buttonBar);

@@ -260,6 +260,9 @@ LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_PAINT:
       PaintFromMessage(window);
       return 0;
+    case WM_CHAR:
+      QueueTypedChar(window, static_cast<int32_t>(wParam));
+      return 0;
     case WM_TIMER:
       if (wParam == kPaintTimer) PaintPendingLines(window);
       return 0;
@@ -291,6 +294,8 @@ void PaintText(HWND window, int32_t fromPaintMessage, int32_t firstLine, int32_t
     state->paintTimerSet = SetTimer(window, kPaintTimer, kFrameMilliseconds, nullptr) != 0;
   }
 }
+
+void PaintPendingTextNow(HWND window) { PaintPendingLines(ConsoleStateFromWindow(window)->textWindow); }
 
 void UpdateScrollBars(HWND window) {
   ConsoleState* state = ConsoleStateFromWindow(window);

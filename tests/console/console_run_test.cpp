@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "process.h"
+#include "screen_text.h"
 #include "window_test_support.h"
 
 // The X headers come last: their macros clash with GoogleTest's names.
@@ -169,7 +170,10 @@ class ConsoleRun : public ::testing::Test {
     fs::create_directories(classes_);
     auto compiled = testing_support::RunProcess(
         {"javac", "-encoding", "UTF-8", "-d", classes_.string(), std::string(TOLVANE_EXAMPLES) + "/Hello.java",
-         std::string(TOLVANE_EXAMPLES) + "/ManyLines.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Silent.java",
+         std::string(TOLVANE_EXAMPLES) + "/ManyLines.java", std::string(TOLVANE_EXAMPLES) + "/Greeter.java",
+         std::string(TOLVANE_EXAMPLES) + "/Survey.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Silent.java",
+         std::string(TOLVANE_TEST_PROGRAMS) + "/TwoReaders.java", std::string(TOLVANE_TEST_PROGRAMS) + "/ReadAll.java",
+         std::string(TOLVANE_TEST_PROGRAMS) + "/ReadBytes.java",
          std::string(TOLVANE_RUNNER_PROGRAMS) + "/Ticker.java"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   }
@@ -229,6 +233,25 @@ class ConsoleRun : public ::testing::Test {
     return a != std::string::npos && b != std::string::npos && a < b;
   }
   Screen& screen() { return *screen_; }
+  // The keyboard focus on the console, then the keys, as the user types them.
+  void TypeInto(Window console, const std::string& text) {
+    screen().Activate(console);
+    window_test::User user;
+    user.Type(text);
+  }
+  static std::string FileText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  static bool FileHolds(const fs::path& path, const std::string& piece) {
+    return WaitFor([&] { return FileText(path).find(piece) != std::string::npos; }, 60s);
+  }
+  // The console's text window: the frame's child that is not the button bar.
+  Window TextWindowOf(Window console) {
+    for (Window child : screen().Children(console))
+      if (screen().Children(child).size() != 13) return child;
+    return 0;
+  }
 
   static fs::path classes_;
   static RunningProcess* windowManager_;
@@ -419,6 +442,163 @@ TEST_F(ConsoleRun, ALostDisplayEndsTheRunWithTheHaltNotice) {
   EXPECT_FALSE(result.timedOut);
   EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
   EXPECT_TRUE(Traced(result.err, "exit: 0")) << result.err;
+}
+
+// A Scanner program that asks three questions, answered in the window: its output file holds
+// what java writes for the same answers from a file.
+TEST_F(ConsoleRun, ASurveyAnsweredInTheWindowWritesWhatJavaWrites) {
+  const fs::path output = classes_ / "survey.txt";
+  auto host = Start({"Survey"}, {"--output-and-console", output.string()});
+  Window console = WaitForConsole("Survey", "Waiting for Input ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  ASSERT_TRUE(FileHolds(output, "What is your name? "));
+  TypeInto(console, "Ada Lovelace\n");
+  ASSERT_TRUE(FileHolds(output, "How old are you? "));
+  TypeInto(console, "thirty six\n36\n");
+  ASSERT_TRUE(FileHolds(output, "like best? "));
+  TypeInto(console, "Java\n");
+  ASSERT_NE(WaitForConsole("Survey", "Finished "), 0u) << host->ErrorSoFar();
+  ProcessOptions answers;
+  answers.input = "Ada Lovelace\nthirty six\n36\nJava\n";
+  auto java = testing_support::RunProcess({"java", "-cp", classes_.string(), "Survey"}, answers);
+  ASSERT_EQ(java.exitCode, 0) << java.err;
+  EXPECT_EQ(FileText(output), java.out);
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+// System.in.read, a byte at a time: a line edited with a tab and a Backspace, then Ctrl+Z, gives
+// the bytes and the end of input that java gives for the same line from a file, twice.
+TEST_F(ConsoleRun, SystemInReadGetsTheEditedLineThenTheEnd) {
+  const fs::path output = classes_ / "bytes.txt";
+  auto host = Start({"ReadBytes"}, {"--output-and-console", output.string()});
+  Window console = WaitForConsole("ReadBytes", "Waiting for Input ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  screen().Activate(console);
+  window_test::User user;
+  user.Type("ab");
+  user.Tap(XK_Tab);
+  user.Type("cx");
+  user.Tap(XK_BackSpace);
+  user.Type("\n");
+  user.Tap(XK_z, {XK_Control_L});
+  ASSERT_NE(WaitForConsole("ReadBytes", "Finished "), 0u) << host->ErrorSoFar();
+  ProcessOptions line;
+  line.input = "ab\tc\n";
+  auto java = testing_support::RunProcess({"java", "-cp", classes_.string(), "ReadBytes"}, line);
+  ASSERT_EQ(java.exitCode, 0) << java.err;
+  EXPECT_EQ(java.out, "97 98 9 99 10 -1 -1\n");
+  EXPECT_EQ(FileText(output), java.out);
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+// The IDE pauses the program while it waits for a line: the title and the button keep saying
+// Paused, typed keys wait, and the resume hands the line over.
+TEST_F(ConsoleRun, APauseWhileALineIsWantedHoldsUntilTheResume) {
+  const fs::path output = classes_ / "greeter.txt";
+  auto host = Start({"Greeter"}, {"--output-and-console", output.string()});
+  Window console = WaitForConsole("Greeter", "Waiting for Input ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  auto buttons = WaitForButtons(console);
+  ASSERT_EQ(buttons.size(), 6u);
+  screen().Click(buttons[0]);
+  ASSERT_NE(WaitForConsole("Greeter", "Paused "), 0u) << host->ErrorSoFar();
+  TypeInto(console, "Grace\n");
+  usleep(500000);
+  EXPECT_NE(screen().FindTitled([](const std::string& t) { return t == std::string("Greeter - Paused ") + kTail; }),
+            0u);
+  EXPECT_EQ(FileText(output).find("Hello"), std::string::npos);
+  screen().Click(buttons[0]);
+  ASSERT_TRUE(FileHolds(output, "Hello, Grace!\n")) << host->ErrorSoFar();
+  ASSERT_NE(WaitForConsole("Greeter", "Finished "), 0u);
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+// The window closed, or the IDE's terminate, while the program waits for a line: the run ends
+// in order, with the halt notice.
+TEST_F(ConsoleRun, ClosingOrTerminatingWhileALineIsWantedEndsTheRun) {
+  {
+    auto host = Start({"Greeter"});
+    Window console = WaitForConsole("Greeter", "Waiting for Input ");
+    ASSERT_NE(console, 0u) << host->ErrorSoFar();
+    screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    Window box = screen().WaitForTitle([](const std::string& t) { return t == "Halt Program"; }, 20s);
+    ASSERT_NE(box, 0u);
+    screen().Activate(box);
+    screen().Tap(XK_y);
+    auto result = host->Finish(30s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
+    EXPECT_TRUE(Traced(result.err, "exit: 0")) << result.err;
+  }
+  {
+    auto host = Start({"Greeter"});
+    ASSERT_NE(WaitForConsole("Greeter", "Waiting for Input "), 0u) << host->ErrorSoFar();
+    host->Signal(SIGTERM);
+    auto result = host->Finish(30s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(Traced(result.err, "set: VorelMainSaysTerminate")) << result.err;
+    EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+  }
+}
+
+// Two threads read at once: one line request at a time, and each thread gets whole lines.
+TEST_F(ConsoleRun, TwoThreadsReadingAtOnceEachGetWholeLines) {
+  const fs::path output = classes_ / "readers.txt";
+  auto host = Start({"TwoReaders"}, {"--output-and-console", output.string()});
+  Window console = WaitForConsole("TwoReaders", "Waiting for Input ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  const std::vector<std::string> lines = {"alpha one", "bravo two", "charlie three", "delta four", "echo five",
+                                          "foxtrot six"};
+  for (const std::string& line : lines) TypeInto(console, line + "\n");
+  ASSERT_TRUE(FileHolds(output, "done\n")) << host->ErrorSoFar();
+  const std::string text = FileText(output);
+  for (const std::string& line : lines)
+    EXPECT_TRUE(text.find("first read: " + line + "\n") != std::string::npos ||
+                text.find("second read: " + line + "\n") != std::string::npos)
+        << line << " in:\n" << text;
+  ASSERT_NE(WaitForConsole("TwoReaders", "Finished "), 0u) << host->ErrorSoFar();
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+// With an echoed input file, the lines the program reads show in the console, then one "^Z"
+// however often the program reads on; read back from the window's pixels.
+TEST_F(ConsoleRun, AnEchoedInputFileShowsInTheConsoleWithOneEndMark) {
+  const std::string known = screen_text::PrintableCharacters();
+  const size_t half = known.size() / 2;
+  const fs::path input = classes_ / "echoed.txt";
+  {
+    std::ofstream file(input, std::ios::binary);
+    file << "oooooooooooo\noooooooooooo\n" << known.substr(0, half) << "\n" << known.substr(half) << "\n"
+         << "first data line\nsecond data line\n";
+  }
+  auto host = Start({"ReadAll"}, {"--echo-input", input.string()});
+  Window console = WaitForConsole("ReadAll", "Finished ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  Window text = TextWindowOf(console);
+  ASSERT_NE(text, 0u);
+  std::vector<std::string> rows;
+  WaitFor(
+      [&] {
+        const screen_text::Image image = screen_text::Grab(screen().display(), text);
+        const screen_text::Grid grid =
+            screen_text::MeasureGrid(image, GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL));
+        if (grid.cellWidth <= 2) return false;
+        screen_text::Reader reader;
+        reader.Learn(image, grid, 2, known.substr(0, half));
+        reader.Learn(image, grid, 3, known.substr(half));
+        rows = reader.Read(image, grid, 4);
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return rows.size() >= 4;
+      },
+      20s);
+  EXPECT_EQ(rows, (std::vector<std::string>{"first data line", "second data line", "^Z", "6 lines, then 0"}));
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "console_setup.h"
 #include "edgui.h"
 #include "iobridge.h"
 #include "runner.h"
@@ -24,28 +25,8 @@ using window_test::User;
 class Console : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    window_test::Server();
-    setenv("VOREL_SESSION", ("console-test-" + std::to_string(getpid())).c_str(), 1);
-    runnerInstance = GetModuleHandleA(nullptr);
     static char name[] = "Hello";
-    settings.className = name;
-    ConsoleProperties properties{};
-    properties.dialogFontSize = 8;
-    properties.spacesPerTab = 8;
-    properties.textRows = 25;
-    properties.textCols = 80;
-    properties.fontSize = 10;
-    strcpy(properties.fontName, "Courier New");
-    properties.caretWidth = 2;
-    InitConsoleModule(properties);
-    CreateConsole();
-    MarkConsoleVisible();
-    // As in the runner, the process ends at once around the console's GUI thread, which runs
-    // to the end: no static destructors under its feet.
-    std::atexit(+[] {
-      fflush(nullptr);
-      _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
-    });
+    console_test::MakeConsole(name);
   }
 
   void SetUp() override { user_ = std::make_unique<User>(); }
