@@ -87,6 +87,8 @@ enum StringId : int {
   IDS_UNABLE_TO_WRITE_DIAGNOSTIC_MESSAGE_TO_MAIN_PROGRAM = 1044,
   // "Bad Running JRE 1.3 Option. ..."
   IDS_BAD_RUNNING_JRE_1_3_OPTION = 1045,
+  // "Unable to write to output file "%1" ..."
+  IDS_UNABLE_TO_WRITE_TO_OUTPUT_FILE = 1046,
   // "CreateBrush failed"
   IDS_CREATE_BRUSH_FAILED = 2001,
   // "RegisterClassEx failed"

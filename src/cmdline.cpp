@@ -8,10 +8,6 @@
 #include "tlcon.h"
 
 RunnerSettings settings;
-FILE* inputFile;
-FILE* outputFile;
-std::atomic<int32_t> printJob;
-TextBuffer printText;
 
 namespace {
 
@@ -230,14 +226,15 @@ void ParseOption(const char* name, char** cursor) {
     char* file = NextOptionValue(cursor);
     settings.inputRedirected = 1;
     if (name[1] == 'i') settings.echoInput = 1;
-    inputFile = OpenRedirectFile(file, Direction::Reading);
+    inputFile.stream = OpenRedirectFile(file, Direction::Reading);
     free(file);
   } else if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0) {
     char* file = NextOptionValue(cursor);
     settings.outputRedirected = 1;
     if (name[1] == 'o') settings.outputToConsole = 1;
-    outputFile = OpenRedirectFile(file, Direction::Writing);
-    free(file);
+    outputFile.stream = OpenRedirectFile(file, Direction::Writing);
+    free(settings.outputFileName);
+    settings.outputFileName = file;
   } else if (strcmp(name, "p") == 0 || strcmp(name, "pp") == 0) {
     StartPrintJob();
     if (name[1] == 'p') settings.outputToConsole = 1;

@@ -1,6 +1,7 @@
 #include "iobridge.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,11 +38,14 @@ bool SignalNeedsConsole(bool needALine) {
   return OutputReachesConsole();
 }
 
+// The C library's error code of a stream call that failed.
+int LastErrorCode() { return errno != 0 ? errno : EIO; }
+
 // Reads up to a line feed or the longest piece of a line; NUL bytes are kept.
-int32_t ReadFileLine(char* buffer) {
+int32_t ReadFileLine(FILE* input, char* buffer) {
   int32_t length = 0;
   while (length < kLongestFileLine) {
-    int c = getc_unlocked(inputFile);  // this thread alone reads the file
+    int c = getc_unlocked(input);  // this thread alone reads the file
     if (c == EOF) break;
     buffer[length++] = static_cast<char>(c);
     if (c == '\n') break;
@@ -58,19 +62,33 @@ int32_t EndOfInputLine() {
   return 0;
 }
 
+// Once the end of the run has taken the input file, every read meets the end of input.
 int32_t NextFileLine(char* buffer) {
-  if (inputAtEnd || feof(inputFile)) return EndOfInputLine();
-  int32_t length = ReadFileLine(buffer);
-  if (ferror(inputFile)) {
+  FILE* input = inputAtEnd ? nullptr : BorrowRedirectionFile(&inputFile);
+  if (!input) return EndOfInputLine();
+  int32_t length = feof(input) ? 0 : ReadFileLine(input, buffer);
+  int readError = ferror(input) ? LastErrorCode() : 0;
+  if (readError != 0) clearerr(input);
+  ReturnRedirectionFile(&inputFile);
+  if (readError != 0) {
     // The program's read fails with the C library's text; the line handed over is empty.
-    bridge.setReadError(strerror(errno));
-    clearerr(inputFile);
+    bridge.setReadError(strerror(readError));
     return 0;
   }
   if (length == 0) return EndOfInputLine();
   if (buffer[length - 1] != '\n') buffer[length++] = '\n';
   if (settings.echoInput) DeliverOutputLine(buffer, length);
   return length;
+}
+
+// A failed write or flush ends the run with its report: output must never vanish silently.
+void WriteOutputFile(const char* text, int32_t length) {
+  FILE* output = BorrowRedirectionFile(&outputFile);
+  if (!output) return;  // the run has ended
+  size_t count = static_cast<size_t>(length);
+  int writeError = fwrite(text, 1, count, output) == count && fflush(output) == 0 ? 0 : LastErrorCode();
+  int closeError = ReturnRedirectionFile(&outputFile);
+  if (writeError != 0 || closeError != 0) ReportOutputFailure(writeError != 0 ? writeError : closeError);
 }
 
 int32_t NextConsoleLine(char* buffer) {
@@ -114,7 +132,7 @@ void LoadBridgeLibrary() {
 }
 
 void DeliverOutputLine(const char* text, int32_t length) {
-  if (captureException) AppendToTextBuffer(&exceptionText, text, length);
+  CaptureOutput(text, length);
   if (OutputReachesConsole()) {
     char* copy = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
     if (!copy) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "program output");
@@ -122,13 +140,7 @@ void DeliverOutputLine(const char* text, int32_t length) {
     copy[length] = '\0';
     SendMessageA(consoleWindow, WM_CON_APPEND, reinterpret_cast<WPARAM>(copy), kAppendProgramOutput);
   }
-  if (!settings.outputRedirected) return;
-  if (printJob) {
-    AppendToTextBuffer(&printText, text, length);
-  } else if (outputFile) {
-    fwrite(text, 1, static_cast<size_t>(length), outputFile);
-    fflush(outputFile);
-  }
+  if (settings.outputRedirected && !AddToPrintJob(text, length)) WriteOutputFile(text, length);
 }
 
 DWORD WINAPI IoBridgeThread(LPVOID) {

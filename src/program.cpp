@@ -41,11 +41,12 @@ jobjectArray NewStringArray(JNIEnv* env, const TextList& list, JavaStep arraySte
 }
 
 // The program ended with an exception: from now on its output is also the exception text. What
-// it printed before is delivered first, so that none of it is taken for the exception's text.
+// it printed before is delivered first, so that none of it is taken for the exception's text. A
+// run that another thread ended meanwhile (System.exit) captures nothing any more.
 void CaptureProgramException(JNIEnv* env) {
   Sleep(200);
   WaitUntilOutputDelivered();
-  captureException = 1;
+  StartExceptionCapture();
   env->ExceptionDescribe();
 }
 

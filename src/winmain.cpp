@@ -74,6 +74,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   LogLine(kLogProgramReturned);
   StopJavaVM();
   LogLine(kLogVmDestroyed, static_cast<int>(finished));
-  if (!finished) EndOfRun();
+  EndOfRun();
   ExitThread(0);
 }

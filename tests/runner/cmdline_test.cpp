@@ -22,7 +22,7 @@ class CommandLine : public ::testing::Test {
     // Each case starts from the settings of a fresh process.
     settings = RunnerSettings{};
     printJob = 0;
-    inputFile = outputFile = nullptr;
+    inputFile = outputFile = RedirectionFile{};
     loggingEnabled = 0;
   }
   void Parse(std::string text) {
@@ -93,9 +93,9 @@ TEST_F(CommandLine, RedirectionsOpenTheirFilesWhileParsing) {
   Parse("-ii " + (directory / "in.txt").string() + " -o " + (directory / "out.txt").string() + " -pp");
   EXPECT_EQ(settings.inputRedirected, 1);
   EXPECT_EQ(settings.echoInput, 1);
-  ASSERT_NE(inputFile, nullptr);
-  EXPECT_EQ(fgetc(inputFile), 'l');
-  EXPECT_NE(outputFile, nullptr);
+  ASSERT_NE(inputFile.stream, nullptr);
+  EXPECT_EQ(fgetc(inputFile.stream), 'l');
+  EXPECT_NE(outputFile.stream, nullptr);
   EXPECT_TRUE(fs::exists(directory / "out.txt"));
   // With a print job as well, output is gathered for printing.
   EXPECT_EQ(settings.outputRedirected, 1);
