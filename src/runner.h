@@ -89,6 +89,11 @@ void EndOfRun();
 
 // ---- Pause and resume.
 DWORD WINAPI SignalThread(LPVOID);
+// In JRE 1.3 mode the support class stops and restarts the program's threads, from the end of
+// its set-up until the VM is destroyed; a pause asked for before then takes effect when the span
+// begins, and one asked for after it only changes the state shown.
+void EnableThreadControl();
+void DisableThreadControl();
 
 // ---- The Java VM and the program.
 extern JavaVM* javaVm;

@@ -62,6 +62,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   StartJavaVM();
   LogLine(kLogVmStarted);
   InvokeInitialize();
+  EnableThreadControl();
   LogLine(kLogSetUpInvoked);
   if (settings.appletMode) {
     LogLine(kLogInvokingAppletRunner);
@@ -73,6 +74,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   programReturned = 1;
   LogLine(kLogProgramReturned);
   StopJavaVM();
+  DisableThreadControl();
   LogLine(kLogVmDestroyed, static_cast<int>(finished));
   EndOfRun();
   ExitThread(0);

@@ -20,6 +20,13 @@ using testing_support::RunningProcess;
 using testing_support::WaitFor;
 namespace fs = std::filesystem;
 
+std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 class ProgramControl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -135,6 +142,26 @@ bool Ended(int pid) {
   std::string line;
   if (!std::getline(stat, line)) return true;
   return line.substr(line.rfind(')') + 2, 1) == "Z";
+}
+
+// The pause comes before the VM exists: the program starts paused and runs once resumed.
+TEST_F(ProgramControl, APauseInJre13ModeBeforeTheVmExistsHoldsTheProgramFromItsStart) {
+  fs::path out = scratch_ / "out.txt";
+  fs::path log = scratch_ / "run.log";
+  auto host = StartTicker({"--jre13", "--log", log.string(), "--output", out.string()});
+  ASSERT_TRUE(WaitFor([&] { return RunnerOf(host->Pid()) > 0; }, 10s));
+  host->Signal(SIGUSR1);
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(log).find("[111]") != std::string::npos; }, 30s))
+      << host->ErrorSoFar();
+  usleep(700000);
+  EXPECT_EQ(SizeOf(out), 0u) << "the program ran while paused";
+  host->Signal(SIGUSR2);
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(out) > 100; }, 10s)) << "the program did not resume";
+  host->Signal(SIGTERM);
+  auto result = host->Finish(30s);
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  EXPECT_NE(result.err.find("exit: 0"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos);
 }
 
 TEST_F(ProgramControl, TheRunnerEndsWhenTheIdeIsGone) {
