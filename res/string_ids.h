@@ -89,6 +89,8 @@ enum StringId : int {
   IDS_BAD_RUNNING_JRE_1_3_OPTION = 1045,
   // "Unable to write to output file "%1" ..."
   IDS_UNABLE_TO_WRITE_TO_OUTPUT_FILE = 1046,
+  // "The class "%1" is not an applet. ..."
+  IDS_THE_CLASS_IS_NOT_AN_APPLET = 1047,
   // "CreateBrush failed"
   IDS_CREATE_BRUSH_FAILED = 2001,
   // "RegisterClassEx failed"

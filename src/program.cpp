@@ -156,6 +156,11 @@ void InvokeMain() {
 
 void InvokeAppletRunner() {
   jclass appletClass = RequiredClass(mainEnv, settings.className, StepAppletClass);
+  // The applet runner takes any object where it expects an applet: another class would crash
+  // the VM there.
+  jclass appletBase = RequiredClass(mainEnv, "java/applet/Applet", StepAppletBaseClass);
+  if (!mainEnv->IsAssignableFrom(appletClass, appletBase))
+    ReportFatalError(IDS_THE_CLASS_IS_NOT_AN_APPLET, settings.className);
   jmethodID constructor = mainEnv->GetMethodID(appletClass, "<init>", "()V");
   if (!constructor) {
     LogJavaFailure(mainEnv, StepAppletConstructor);
