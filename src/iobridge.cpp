@@ -24,6 +24,8 @@ std::atomic<int32_t> deliveringOutput{0};
 std::atomic<int32_t> waitingForInput{0};
 std::atomic<uint32_t> deliveries{0};
 HANDLE outputDelivered;
+// Set once this thread has made the bridge's events.
+HANDLE bridgeEventsMade;
 
 bool OutputReachesConsole() { return !settings.outputRedirected || settings.outputToConsole; }
 
@@ -128,8 +130,11 @@ void LoadBridgeLibrary() {
   if (const char* missing = tldll::ImportExports(library, &bridge))
     ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, missing, path);
   outputDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (!outputDelivered) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
+  bridgeEventsMade = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!outputDelivered || !bridgeEventsMade) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
 }
+
+void WaitUntilBridgeEventsExist() { WaitForSingleObject(bridgeEventsMade, INFINITE); }
 
 void DeliverOutputLine(const char* text, int32_t length) {
   CaptureOutput(text, length);
@@ -147,6 +152,7 @@ DWORD WINAPI IoBridgeThread(LPVOID) {
   HANDLE needALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kNeedALine);
   HANDLE haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
   if (!needALine || !haveALine) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
+  SetEvent(bridgeEventsMade);
   // Output first: a prompt the program printed is shown before its input is asked for.
   HANDLE events[2] = {haveALine, needALine};
   char line[kLineBuffer];

@@ -55,6 +55,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   bridge.setExitHandler(ProgramCalledExit);
   LogLine(kLogBridgeLoaded);
   StartServiceThread(IoBridgeThread);
+  WaitUntilBridgeEventsExist();
   LogLine(kLogBridgeThreadCreated);
   StartServiceThread(SignalThread);
   LogLine(kLogSignalThreadCreated);
