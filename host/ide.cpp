@@ -250,6 +250,7 @@ void Run::OnNotice(int slot) {
     case SlotFinished: finished_ = true; break;
     case SlotPaused: Pause(); break;     // the user chose Pause in the console
     case SlotResumed: Resume(); break;   // and Resume
+    case SlotTerminate: Terminate(); break;  // and its quit command (Ctrl+Q, Alt+X)
     default: break;
   }
 }

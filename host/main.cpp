@@ -165,15 +165,16 @@ bool OutputReachesConsole(OutputMode mode) {
   return mode == OutputMode::Console || mode == OutputMode::FileAndConsole || mode == OutputMode::PrintAndConsole;
 }
 
+void RelayTerminalInput(Command& c) {
+  c.request.input = InputMode::File;
+  c.request.inputFile = "/dev/fd/" + std::to_string(ide::kInputRelayDescriptor);
+  c.ide.relayInput = true;
+}
+
 // Without a display the console is this terminal: the runner reads and writes through the host.
 void UseTerminalForConsole(Command& c) {
   auto& r = c.request;
-  bool inputFromConsole = r.input == InputMode::Console;
-  if (inputFromConsole) {
-    r.input = InputMode::File;
-    r.inputFile = "/dev/fd/" + std::to_string(ide::kInputRelayDescriptor);
-    c.ide.relayInput = true;
-  }
+  if (r.input == InputMode::Console) RelayTerminalInput(c);
   switch (r.output) {
     case OutputMode::Console:
       r.output = OutputMode::File;
@@ -234,6 +235,8 @@ int RunProgram(Command& c, const fs::path& temporary) {
   }
   const char* display = std::getenv("DISPLAY");
   if ((c.terminal || !display || !*display) && NeedsConsole(r)) UseTerminalForConsole(c);
+  // The console window shows the output; until it takes typed input, the input comes from here.
+  else if (r.input == InputMode::Console) RelayTerminalInput(c);
   // Keys for the user unless the terminal carries the program's input.
   c.ide.control = c.ide.relayInput ? Control::Signals : Control::Keys;
   return RunWithIde(here / "tolvane", BuildOptionText(r), c.ide);

@@ -92,6 +92,23 @@ void NotifyProgramResumed() { SignalIdeEvent(ide::kNotifyResumed); }
 
 void NotifyTerminate() { SignalIdeEvent(ide::kNotifyTerminate); }
 
+namespace {
+// The last status announced, and the order of the notices: a console that appears while a
+// status is being announced still ends up showing the latest one.
+std::mutex statusLock;
+RunnerStatus lastStatus = StatusUnknown;
+}  // namespace
+
 void SetConsoleStatus(RunnerStatus status) {
+  std::lock_guard guard(statusLock);
+  lastStatus = status;
   if (consoleVisible) SendNotifyMessageA(consoleWindow, WM_CON_STATUS, static_cast<WPARAM>(status), 0);
+}
+
+void MarkConsoleVisible() {
+  std::lock_guard guard(statusLock);
+  consoleVisible = 1;
+  // A status announced while the console was being made has not reached it.
+  if (lastStatus != StatusUnknown && lastStatus != StatusRunning)
+    SendNotifyMessageA(consoleWindow, WM_CON_STATUS, static_cast<WPARAM>(lastStatus), 0);
 }

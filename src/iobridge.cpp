@@ -32,7 +32,7 @@ bool OutputReachesConsole() { return !settings.outputRedirected || settings.outp
 void EnsureConsole() {
   if (consoleVisible) return;
   CreateConsole();
-  consoleVisible = 1;
+  MarkConsoleVisible();
 }
 
 bool SignalNeedsConsole(bool needALine) {
@@ -120,6 +120,32 @@ void FetchAndDeliverOutput() {
   }
 }
 
+// The console's copy of an output text. The message carries a NUL-terminated text, so the NUL
+// bytes, which the console shows as nothing, stay out of it instead of cutting it short; and a
+// CR that ended the previous text and the LF that starts this one make one line end.
+int32_t consoleTextEndedWithCr;
+
+void SendOutputToConsole(const char* text, int32_t length) {
+  char* copy = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+  if (!copy) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "program output");
+  int32_t kept = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == '\0') continue;
+    if (kept == 0 && text[i] == '\n' && consoleTextEndedWithCr) {
+      consoleTextEndedWithCr = 0;
+      continue;
+    }
+    copy[kept++] = text[i];
+  }
+  copy[kept] = '\0';
+  if (kept == 0) {
+    free(copy);
+    return;
+  }
+  consoleTextEndedWithCr = copy[kept - 1] == '\r';
+  SendMessageA(consoleWindow, WM_CON_APPEND, reinterpret_cast<WPARAM>(copy), kAppendProgramOutput);
+}
+
 }  // namespace
 
 void LoadBridgeLibrary() {
@@ -138,13 +164,7 @@ void WaitUntilBridgeEventsExist() { WaitForSingleObject(bridgeEventsMade, INFINI
 
 void DeliverOutputLine(const char* text, int32_t length) {
   CaptureOutput(text, length);
-  if (OutputReachesConsole()) {
-    char* copy = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-    if (!copy) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "program output");
-    memcpy(copy, text, static_cast<size_t>(length));
-    copy[length] = '\0';
-    SendMessageA(consoleWindow, WM_CON_APPEND, reinterpret_cast<WPARAM>(copy), kAppendProgramOutput);
-  }
+  if (OutputReachesConsole()) SendOutputToConsole(text, length);
   if (settings.outputRedirected && !AddToPrintJob(text, length)) WriteOutputFile(text, length);
 }
 

@@ -87,6 +87,9 @@ void EndOfRun();
 // call, so with a console it never returns and the window stays open.
 [[noreturn]] void EndRunFromVmExit();
 
+// Sets consoleVisible once the console exists, and shows it a status announced meanwhile.
+void MarkConsoleVisible();
+
 // ---- Pause and resume.
 DWORD WINAPI SignalThread(LPVOID);
 // In JRE 1.3 mode the support class stops and restarts the program's threads, from the end of

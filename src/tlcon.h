@@ -1,29 +1,178 @@
-// The console: its GUI thread, the frame and text windows, and the messages other threads send it.
+// tlcon: the console window. Its GUI thread owns the frame ("VorelConsoleWindow"), the button
+// bar and the text window that shows the line database; other threads reach it only through the
+// console messages below, addressed to `consoleWindow`.
 #pragma once
 
+#include "edtext.h"
 #include "tolvane.h"
 
-// Messages to the frame window from the other threads (WM_USER and on).
-constexpr UINT WM_CON_APPEND = 1024;
-constexpr UINT WM_CON_ERASE = 1025;
-constexpr UINT WM_CON_STATUS = 1026;
-constexpr UINT WM_CON_SHOW_CARET = 1027;
-constexpr UINT WM_CON_HIDE_CARET = 1028;
-constexpr UINT WM_CON_TAKE_INPUT = 1029;
+// ---- Messages to the frame window (WM_USER and on).
+constexpr UINT WM_CON_APPEND = 1024;      // sent; wParam a NUL-terminated text, lParam its kind
+constexpr UINT WM_CON_ERASE = 1025;       // sent; wParam a text position: delete from there to the end
+constexpr UINT WM_CON_STATUS = 1026;      // notified; wParam a RunnerStatus
+constexpr UINT WM_CON_SHOW_CARET = 1027;  // notified
+constexpr UINT WM_CON_HIDE_CARET = 1028;  // notified
+constexpr UINT WM_CON_TAKE_INPUT = 1029;  // sent
 
-// Kind of text in WM_CON_APPEND's second parameter: program output.
-constexpr int kAppendProgramOutput = 3;
+// Kinds of text in WM_CON_APPEND's second parameter.
+constexpr int kAppendEcho = 1;
+constexpr int kAppendMarkedEcho = 2;     // records where the text begins in echoMark
+constexpr int kAppendProgramOutput = 3;  // a heap copy the console frees; records outputMark
 
-// The frame window of the console, once it exists.
+// Window words of the frame and the text window: a type tag, the creation-done flag and (the
+// frame's) pointer to its ConsoleState.
+constexpr int kWordTypeTag = 0;
+constexpr int kWordCreationDone = 4;
+constexpr int kWordState = 8;
+constexpr int32_t kFrameTag = 108;
+constexpr int32_t kTextWindowTag = 109;
+
+// Command ids of the buttons and the accelerator table.
+enum ConsoleCommand : int32_t {
+  CommandPauseResume = 101,
+  CommandCloseAsking = 102,
+  CommandPrint = 103,
+  CommandSave = 104,
+  CommandCopy = 105,
+  CommandPaste = 106,
+  CommandSelectAll = 107,
+  CommandQuit = 108,
+  CommandClose = 109,
+};
+
+constexpr int32_t kTypeAheadSize = 1024;
+constexpr int32_t kInputLineSize = 1024;
+
+// One record per console frame, owned by the frame and kept until the process ends.
+struct ConsoleState {
+  HWND buttonBar;
+  HWND textWindow;
+  RECT frameClientRect;
+  LineDatabase* lines;
+  RECT textRect;  // the text area in text-window client coordinates; -1000 each until laid out
+  int32_t topLine;
+  int32_t leftColumn;
+  int32_t visibleColumns;
+  int32_t visibleRows;
+  int32_t hasFocus;
+  int32_t caretShown;
+  int32_t wheelRemainder;
+  int32_t dragging;
+  int32_t horizontalTicks;
+  int32_t verticalTicks;
+  int32_t clickCount;
+  DWORD lastClickTime;
+  int32_t lastClickRow;
+  int32_t lastClickColumn;
+  int32_t clickOnSameCell;
+  char* programName;
+  int32_t status;  // a RunnerStatus
+  char typeAhead[kTypeAheadSize];
+  int32_t typeAheadWrite;
+  int32_t typeAheadRead;
+  char inputLine[kInputLineSize];
+  int32_t inputLength;
+  int32_t lineFinished;
+  int32_t echoMark;
+  int32_t outputMark;
+  int32_t waitingForLine;
+  int32_t endOfInputTyped;
+  int32_t endOfInputSeen;
+  int32_t endOfInputEchoed;
+  // Paints outside WM_PAINT wait for the next frame when they come faster than the screen's
+  // frame rate: the lines still to paint (first -1 for all of them), and when the last paint was.
+  int32_t paintPending;
+  int32_t pendingFirstLine;
+  int32_t pendingLastLine;
+  int32_t paintTimerSet;
+  DWORD lastPaintTime;
+};
+
+// ---- Module state shared by the console's files.
 extern HWND consoleWindow;
+extern HFONT consoleFont;
+extern int32_t charHeight;
+extern int32_t charWidth;
+extern COLORREF selectionColour;
+extern HBRUSH frameBrush;
+extern int32_t wheelDeltaPerLine;
+extern UINT wheelMessage;
+extern HANDLE lineFinishedEvent;
+extern CRITICAL_SECTION lineRequestLock;
+extern CRITICAL_SECTION inputLock;
+// The console's settings from the command line (or the defaults of a run without them).
+extern ConsoleProperties consoleSettings;
 
-// Receives the console properties from the command line (on the main thread, before any other
-// thread exists) and passes them on to the button bar and the line database.
+// ---- Creation and lookups (tlcon.cpp).
+// Receives the console properties (on the main thread, before other threads exist).
 void InitConsoleModule(ConsoleProperties properties);
-
-// Starts the console's GUI thread and returns when the frame window exists.
+// Starts the console's GUI thread; returns when the frame exists and `consoleWindow` is set.
 void CreateConsole();
+// The frame's record, from the frame or the text window; any other window ends the run (2004).
+ConsoleState* ConsoleStateFromWindow(HWND window);
+// The frame, from any window inside the console.
+HWND ConsoleFrameFromWindow(HWND window);
+// The frame's WM_CREATE: builds its record, children and fonts and places it; -1 on failure.
+LRESULT BuildConsoleFrame(HWND frame, const CREATESTRUCTA* create);
+void EnsureConsoleFonts(HWND frame);
+int32_t SetupConsoleFont(HWND textWindow);
+LRESULT CALLBACK RaisedFrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Asks the console for one typed line (blocks until the user ends it); the line ends with "\n",
-// or is empty when the user ended the input. `buffer` holds 1024 bytes.
+// ---- The frame (tlcon_frame.cpp).
+LRESULT CALLBACK ConsoleFrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int32_t ExecuteConsoleCommand(HWND frame, int32_t command);
+int32_t ConfirmClose(HWND frame);
+void UpdateConsoleStatus(HWND frame, int32_t status);
+SIZE ComputeFrameSize(HWND frame, int32_t rows, int32_t columns);
+// Clamps the size to the work area; returns the frame's place and size.
+RECT PlaceFrame(int32_t width, int32_t height);
+void LayoutConsoleChildren(HWND frame);
+
+// ---- The text window (tlcon_text.cpp).
+constexpr int32_t kAllLines = -1;
+LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PaintText(HWND window, int32_t fromPaintMessage, int32_t firstLine, int32_t lastLine);
+void UpdateScrollBars(HWND window);
+void ScrollVertically(HWND window, int32_t code, int32_t thumbPosition);
+void ScrollHorizontally(HWND window, int32_t code, int32_t thumbPosition);
+void ScrollIntoView(HWND window, int32_t repaint, int32_t useEnd);
+void LayoutTextArea(HWND window);
+void ShowInputCaret(HWND window);
+void HideInputCaret(HWND window);
+void PlaceCaret(HWND window);
+HWND GetTextWindow(HWND window);
+LineDatabase* GetLines(HWND window);
+
+// ---- Output append and erase (tlcon_append.cpp).
+void AppendText(HWND window, char* text, int32_t kind);
+void EraseTextFrom(HWND window, int32_t position);
+
+// ---- Line requests from the I/O bridge thread.
+// Asks the console for one typed line; the line ends with "\n", or is empty when the user
+// ended the input. `buffer` holds 1024 bytes.
 void RequestInputLine(HWND console, char* buffer);
+
+// ---- The console's arithmetic, free of any window system (tlcon_logic.cpp).
+// The greatest first line or column: the last line (or the longest line's last character)
+// stands two rows (columns) before the end of the view.
+int32_t GreatestScrollPosition(int32_t extent, int32_t visible);
+// Rows (columns) of a page step; at least 1 however small the view.
+int32_t PageStep(int32_t visible);
+// The position a scroll-bar code asks for, clamped to 0..greatest; -1 for codes that do nothing.
+int32_t ScrolledPosition(int32_t code, int32_t position, int32_t thumbPosition, int32_t page, int32_t greatest);
+// The first line and column that bring (line, column) into the view, as ScrollIntoView places it.
+struct ViewOrigin {
+  int32_t topLine;
+  int32_t leftColumn;
+};
+ViewOrigin ViewOriginFor(int32_t line, int32_t column, int32_t topLine, int32_t leftColumn, int32_t visibleRows,
+                         int32_t visibleColumns, int32_t greatestTop, int32_t greatestLeft);
+// Adds a wheel delta to the remainder; returns the lines to scroll, up positive, and keeps the
+// rest in the remainder.
+int32_t WheelLines(int32_t* remainder, int32_t delta, int32_t deltaPerLine);
+// The title for a program name and status, built in `title` (1024 bytes). A name too long for
+// the buffer is cut so that the status and the rest of the title always show.
+void BuildConsoleTitle(char* title, const char* programName, int32_t status);
+// Places a frame of the given outer size: clamped to the work area, against its right edge, at
+// the top of the screen.
+RECT PlaceFrameInWorkArea(const RECT& work, int32_t width, int32_t height);

@@ -356,6 +356,8 @@ std::shared_ptr<ThreadState> ThreadById(DWORD threadId) {
 x11::Connection* ThreadConnection() {
   ThreadState& thread = CurrentThread();
   if (!thread.connection && !thread.connectionFailed) {
+    static std::once_flag handlerSet;
+    std::call_once(handlerSet, [] { x11::SetLostDisplayHandler(EndSessionForLostDisplay); });
     thread.connection = x11::Connection::Open();
     thread.connectionFailed = !thread.connection;
     // A changed work area reaches the thread's windows as WM_SETTINGCHANGE.

@@ -16,6 +16,14 @@ int ScreenSize(bool width) {
 
 }  // namespace
 
+namespace tolvane::user {
+
+void EndSessionForLostDisplay() {
+  for (auto& window : AllWindows(true)) CallProcedure(window, WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF));
+}
+
+}  // namespace tolvane::user
+
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN:

@@ -29,6 +29,8 @@ void NotifyClientResized(WindowObject& window);
 void SetIconic(WindowObject& window, bool iconic, bool askServer);
 // Asks for the minimum tracking size and tells the window manager.
 void RefreshSizeHints(WindowObject& window);
+// The X display is gone: every top-level window of the process hears that the session ends.
+void EndSessionForLostDisplay();
 void ApplyTitle(const WindowObject& window);
 
 // ---- Activation and focus (focus.cpp).

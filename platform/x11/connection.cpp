@@ -3,10 +3,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <errno.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
 
 #include "../win32_kernel.h"
@@ -23,9 +25,17 @@ int OnXError(Display*, XErrorEvent*) {
   return 0;
 }
 
+void (*lostDisplayHandler)() = nullptr;
+
 int OnLostDisplay(Display* display) {
   const char* name = display ? DisplayString(display) : "";
   fprintf(stderr, "%s: the connection to the X display %s was lost\n", program_invocation_short_name, name);
+  // The first thread to meet the loss ends the session; any other one waits for the end.
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) {
+    for (;;) pause();
+  }
+  if (lostDisplayHandler) lostDisplayHandler();
   ExitProcess(1);
 }
 
@@ -48,6 +58,8 @@ int ReadDpi(Display* display) {
 }
 
 }  // namespace
+
+void SetLostDisplayHandler(void (*handler)()) { lostDisplayHandler = handler; }
 
 std::unique_ptr<Connection> Connection::Open() {
   PrepareXlib();

@@ -97,6 +97,10 @@ class Connection {
   int dpi_ = 96;
 };
 
+// Called on the thread that finds the display gone, before the process ends with a message;
+// the other threads that find it gone wait for that end.
+void SetLostDisplayHandler(void (*handler)());
+
 // Runs X requests whose failure is expected (a foreign window that may be gone, focus on a
 // window that is not viewable yet): errors inside the trap are caught instead of ignored.
 class ErrorTrap {

@@ -2,6 +2,7 @@
 #include "window_test_support.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -57,6 +58,38 @@ TEST(LostDisplay, EndsTheProcessWithAMessage) {
         }).join();
       },
       ::testing::ExitedWithCode(1), "the connection to the X display .* was lost");
+}
+
+LRESULT CALLBACK EndsWithTheSession(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENDSESSION && wParam == TRUE && static_cast<DWORD>(lParam) == ENDSESSION_LOGOFF) _exit(7);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RegisterEndingClass() {
+  WNDCLASSEXA description{sizeof description, 0, EndsWithTheSession, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, "EndsWithTheSession", nullptr};
+  RegisterClassExA(&description);
+}
+
+// A program can end in order when its display goes: its top-level windows hear that the session
+// ends, on the thread that found the display gone, before the layer ends the process.
+TEST(LostDisplay, EndsTheSessionOfTheTopLevelWindowsFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        XvfbServer server;
+        RegisterEndingClass();
+        std::thread([&] {
+          HWND window = CreateWindowExA(0, "EndsWithTheSession", "doomed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                                        100, nullptr, nullptr, nullptr, nullptr);
+          if (!window) _exit(3);
+          kill(server.pid(), SIGKILL);
+          MSG message;
+          while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+          _exit(4);
+        }).join();
+      },
+      ::testing::ExitedWithCode(7), "the connection to the X display .* was lost");
 }
 
 }  // namespace

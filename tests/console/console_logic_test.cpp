@@ -1,0 +1,169 @@
+// The console's arithmetic without a window system: scroll limits and steps, the view that shows
+// a position, the wheel, the title, the frame's first place, the button bar's geometry and the
+// window utilities' helpers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "edgui.h"
+#include "tlcon.h"
+#include "tltop.h"
+
+namespace {
+
+TEST(ScrollLimits, TenVisibleRowsOfAHundredLines) {
+  EXPECT_EQ(GreatestScrollPosition(100, 10), 92);
+  EXPECT_EQ(PageStep(10), 8);
+  EXPECT_EQ(ScrolledPosition(SB_PAGEDOWN, 0, 0, PageStep(10), 92), 8);
+  EXPECT_EQ(ScrolledPosition(SB_THUMBPOSITION, 0, 200, 8, 92), 92);
+  EXPECT_EQ(ScrolledPosition(SB_BOTTOM, 3, 0, 8, 92), 92);
+  EXPECT_EQ(ScrolledPosition(SB_LINEUP, 0, 0, 8, 92), 0);
+  EXPECT_EQ(ScrolledPosition(SB_ENDSCROLL, 5, 0, 8, 92), -1);
+  EXPECT_EQ(GreatestScrollPosition(3, 10), 0);
+}
+
+// With fewer than three visible rows the page step would be 0 or negative and page down would
+// go up: it stays a step forward.
+TEST(ScrollLimits, PageStepOfATinyViewStillMovesForward) {
+  for (int visible : {-1, 0, 1, 2, 3}) {
+    EXPECT_EQ(PageStep(visible), 1) << visible;
+    EXPECT_EQ(ScrolledPosition(SB_PAGEDOWN, 4, 0, PageStep(visible), 50), 5) << visible;
+    EXPECT_EQ(ScrolledPosition(SB_PAGEUP, 4, 0, PageStep(visible), 50), 3) << visible;
+  }
+}
+
+TEST(ScrollIntoView, PlacesTheTargetByItsDistance) {
+  struct Case {
+    int line, column, expectedTop, expectedLeft;
+  } cases[] = {
+      {48, 0, 48, 0},      // two above the first row: becomes the first row
+      {61, 0, 52, 0},      // two below the last row (59): becomes the last row
+      {80, 0, 77, 0},      // far below: a third of the way down (10 / 3 = 3)
+      {30, 0, 27, 0},      // far above, likewise
+      {52, 5, 50, 0},      // inside: nothing moves
+      {52, 150, 50, 110},  // right of the view: the column goes to the middle
+      {2, 0, 0, 0},        // clamped at the top
+      {99, 0, 92, 0},      // clamped at the greatest top line
+  };
+  for (const Case& c : cases) {
+    ViewOrigin origin = ViewOriginFor(c.line, c.column, 50, 0, 10, 80, GreatestScrollPosition(100, 10), 500);
+    EXPECT_EQ(origin.topLine, c.expectedTop) << c.line << "," << c.column;
+    EXPECT_EQ(origin.leftColumn, c.expectedLeft) << c.line << "," << c.column;
+  }
+}
+
+TEST(Wheel, KeepsTheRemainderBetweenMessages) {
+  int32_t remainder = 0;
+  EXPECT_EQ(WheelLines(&remainder, 120, 40), 3);
+  EXPECT_EQ(remainder, 0);
+  EXPECT_EQ(WheelLines(&remainder, 60, 40), 1);
+  EXPECT_EQ(remainder, 20);
+  EXPECT_EQ(WheelLines(&remainder, -120, 40), -2);
+  EXPECT_EQ(remainder, -20);
+}
+
+TEST(Wheel, DeltaPerLineFromTheLinesPerNotch) {
+  EXPECT_EQ(WheelDeltaForLines(1), 120);
+  EXPECT_EQ(WheelDeltaForLines(3), 40);
+  EXPECT_EQ(WheelDeltaForLines(120), 1);
+  EXPECT_EQ(WheelDeltaForLines(121), 0);
+  EXPECT_EQ(WheelDeltaForLines(0), 0);
+  EXPECT_EQ(WheelDeltaForLines(WHEEL_PAGESCROLL), 0);
+}
+
+TEST(Title, EachStatusWithItsExactSuffix) {
+  struct Case {
+    int32_t status;
+    const char* title;
+  } cases[] = {
+      {1, "Hello - Running - Standard Input/Output - Vorel"},
+      {2, "Hello - Paused  - Standard Input/Output - Vorel"},
+      {3, "Hello - Waiting for Input  - Standard Input/Output - Vorel"},
+      {4, "Hello - Finished  - Standard Input/Output - Vorel"},
+      {0, "Hello - Unknown State  - Standard Input/Output - Vorel"},
+      {5, "Hello - Unknown State  - Standard Input/Output - Vorel"},
+  };
+  for (const Case& c : cases) {
+    char title[1024];
+    BuildConsoleTitle(title, "Hello", c.status);
+    EXPECT_STREQ(title, c.title);
+  }
+}
+
+// A name too long for the title's 1024 bytes is cut; the status and the rest always show.
+TEST(Title, ALongNameIsCutBeforeTheStatus) {
+  const std::string name(2000, 'N');
+  char title[1024];
+  BuildConsoleTitle(title, name.c_str(), StatusWaitingForInput);
+  const std::string tail = " - Waiting for Input  - Standard Input/Output - Vorel";
+  ASSERT_EQ(strlen(title), 1023u);
+  EXPECT_EQ(std::string(title).substr(1023 - tail.size()), tail);
+  EXPECT_EQ(std::string(title).find_first_not_of('N'), 1023 - tail.size());
+}
+
+TEST(FramePlace, TopRightAndClampedToTheWorkArea) {
+  const RECT work{0, 30, 1024, 768};
+  RECT place = PlaceFrameInWorkArea(work, 600, 400);
+  EXPECT_EQ(place.left, 424);
+  EXPECT_EQ(place.top, 0);  // the top of the screen, not of the work area
+  EXPECT_EQ(place.right - place.left, 600);
+  EXPECT_EQ(place.bottom, 400);
+  place = PlaceFrameInWorkArea(work, 5000, 90000);
+  EXPECT_EQ(place.left, 0);
+  EXPECT_EQ(place.right, 1024);
+  EXPECT_EQ(place.bottom - place.top, 738);
+}
+
+TEST(ButtonBar, ButtonHeightFactorsBySize) {
+  EXPECT_EQ(ButtonHeightFor(13, 8), 23);  // 13 x 1.8 = 23.4
+  EXPECT_EQ(ButtonHeightFor(13, 8) + 16, 39);
+  EXPECT_EQ(ButtonHeightFor(20, 12), 30);  // x 1.5
+  EXPECT_EQ(ButtonHeightFor(20, 17), 30);
+  EXPECT_EQ(ButtonHeightFor(25, 18), 30);  // x 1.2
+}
+
+TEST(ButtonBar, EqualButtonsFourPixelsApartInsideTheRaisedFrame) {
+  ButtonRow row = LayOutButtonRow(40, 6);
+  EXPECT_EQ(row.width, 52);
+  for (int i = 0; i < kButtonsPerSet; ++i) EXPECT_EQ(row.x[i], 8 + i * (52 + 4));
+  EXPECT_EQ(row.rowWidth, 6 * 52 + 28);
+  // The raised frame runs from 4 to 4 pixels after the last button.
+  EXPECT_EQ(4 + row.rowWidth, row.x[5] + row.width + 4);
+}
+
+// The wide set shows only where its whole row fits; five narrow buttons and their gaps remain
+// the least width for it.
+TEST(ButtonBar, WideSetOnlyWhereItsRowFits) {
+  EXPECT_EQ(WideSetThreshold(44, 6 * 70 + 28), 6 * 70 + 28 + 8);
+  EXPECT_EQ(WideSetThreshold(100, 6 * 50 + 28), 5 * 100 + 32);
+}
+
+TEST(Centring, OverTheParentOneThirdDownInsideTheWorkArea) {
+  const RECT work{0, 0, 1024, 740};
+  POINT at = CentredPosition(work, RECT{100, 100, 500, 400}, RECT{0, 0, 200, 90});
+  EXPECT_EQ(at.x, 200);
+  EXPECT_EQ(at.y, 170);
+  at = CentredPosition(work, RECT{900, 100, 1100, 300}, RECT{0, 0, 300, 50});
+  EXPECT_EQ(at.x, 724);  // pulled back: the right edge meets the work area's
+  at = CentredPosition(work, RECT{0, 0, 100, 100}, RECT{0, 0, 50, 900});
+  EXPECT_EQ(at.y, 0);  // taller than the work area: its top wins
+  at = CentredPosition(work, work, RECT{0, 0, 224, 140});
+  EXPECT_EQ(at.x, 400);
+  EXPECT_EQ(at.y, 200);
+}
+
+TEST(EnvironmentName, ReplacedEverywhereAndCutAtTheBuffer) {
+  char text[64] = "Run [ENVIRONMENT] again in [ENVIRONMENT].";
+  ReplaceEnvironmentPlaceholder(text, sizeof text, "\"Vorel\"");
+  EXPECT_STREQ(text, "Run \"Vorel\" again in \"Vorel\".");
+  char plain[32] = "No placeholder %1";
+  ReplaceEnvironmentPlaceholder(plain, sizeof plain, "\"Vorel\"");
+  EXPECT_STREQ(plain, "No placeholder %1");
+  char small[20] = "ab [ENVIRONMENT] cd";
+  ReplaceEnvironmentPlaceholder(small, sizeof small, "a much longer product name");
+  EXPECT_EQ(strlen(small), 19u);
+  EXPECT_STREQ(small, "ab a much longer pr");
+}
+
+}  // namespace

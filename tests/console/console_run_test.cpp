@@ -1,0 +1,424 @@
+// The console window of real runs: the IDE host, the runner and real Java programs on a private
+// Xvfb server with a real EWMH window manager (openbox). The user's side acts through XTEST and
+// the window manager's own requests; titles, activation and size hints are read from the server.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "window_test_support.h"
+
+// The X headers come last: their macros clash with GoogleTest's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::BinaryDirectory;
+using testing_support::ProcessOptions;
+using testing_support::RunningProcess;
+using testing_support::WaitFor;
+namespace fs = std::filesystem;
+
+const char kTail[] = " - Standard Input/Output - Vorel";
+
+// An X connection of the test's own, with the requests a user and a window manager make.
+class Screen {
+ public:
+  explicit Screen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    if (!display_) throw std::runtime_error("no display " + display);
+    // Windows come and go while the test looks at them: a request on one that is gone fails.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~Screen() { XCloseDisplay(display_); }
+  Display* display() const { return display_; }
+  Window Root() const { return DefaultRootWindow(display_); }
+
+  std::optional<std::string> Text(Window window, const char* property) {
+    Atom atom = XInternAtom(display_, property, False), type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, atom, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success ||
+        type == None) {
+      if (data) XFree(data);
+      return std::nullopt;
+    }
+    std::string value(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format) / 8);
+    XFree(data);
+    return value;
+  }
+  std::vector<long> Cardinals(Window window, const char* property) {
+    Atom atom = XInternAtom(display_, property, False), type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display_, window, atom, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32)
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+  }
+  std::vector<Window> Children(Window parent) {
+    Window root, up, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display_, parent, &root, &up, &children, &count)) found.assign(children, children + count);
+    if (children) XFree(children);
+    return found;
+  }
+  // The first window (depth first) whose _NET_WM_NAME satisfies the test.
+  Window FindTitled(const std::function<bool(const std::string&)>& test, Window from = 0) {
+    if (!from) from = Root();
+    for (Window child : Children(from)) {
+      auto title = Text(child, "_NET_WM_NAME");
+      if (title && test(*title)) return child;
+      if (Window inner = FindTitled(test, child)) return inner;
+    }
+    return 0;
+  }
+  Window WaitForTitle(const std::function<bool(const std::string&)>& test, std::chrono::milliseconds limit = 60s) {
+    Window found = 0;
+    WaitFor([&] { return (found = FindTitled(test)) != 0; }, limit);
+    return found;
+  }
+  bool Viewable(Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+  }
+  std::vector<Window> MappedChildren(Window parent) {
+    std::vector<Window> mapped;
+    for (Window child : Children(parent))
+      if (Viewable(child)) mapped.push_back(child);
+    return mapped;
+  }
+  RECT Place(Window window) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window, &attributes);
+    int x, y;
+    Window child;
+    XTranslateCoordinates(display_, window, Root(), 0, 0, &x, &y, &child);
+    return RECT{x, y, x + attributes.width, y + attributes.height};
+  }
+  // A request to the window manager, as pagers and task bars send them.
+  void AskWindowManager(Window window, const char* message, long first = 0, long second = 0) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, message, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display_, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+  }
+  void Activate(Window window) {
+    AskWindowManager(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    WaitFor([&] { return ActiveWindow() == window; }, 5s);
+  }
+  Window ActiveWindow() {
+    auto active = Cardinals(Root(), "_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : static_cast<Window>(active[0]);
+  }
+  void Click(Window window) {
+    RECT place = Place(window);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), (place.left + place.right) / 2,
+                         (place.top + place.bottom) / 2, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+  void Tap(KeySym key, std::initializer_list<KeySym> modifiers = {}) {
+    for (KeySym modifier : modifiers) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, modifier), True, 0);
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, 0);
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), False, 0);
+    for (KeySym modifier : modifiers) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, modifier), False, 0);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+};
+
+// Xvfb with openbox, and the programs compiled once per test process.
+class ConsoleRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window_test::Server();
+    windowManager_ = new RunningProcess({"openbox", "--sm-disable"});
+    Screen screen(window_test::Server().display());
+    ASSERT_TRUE(WaitFor([&] { return !screen.Cardinals(screen.Root(), "_NET_SUPPORTING_WM_CHECK").empty(); }, 20s))
+        << "openbox did not start";
+    classes_ = fs::temp_directory_path() / ("tolvane-console-run-" + std::to_string(getpid()));
+    fs::create_directories(classes_);
+    auto compiled = testing_support::RunProcess(
+        {"javac", "-encoding", "UTF-8", "-d", classes_.string(), std::string(TOLVANE_EXAMPLES) + "/Hello.java",
+         std::string(TOLVANE_EXAMPLES) + "/ManyLines.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Silent.java",
+         std::string(TOLVANE_RUNNER_PROGRAMS) + "/Ticker.java"});
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+  }
+  static void TearDownTestSuite() {
+    delete windowManager_;
+    windowManager_ = nullptr;
+    fs::remove_all(classes_);
+  }
+  void SetUp() override { screen_ = std::make_unique<Screen>(window_test::Server().display()); }
+
+  std::unique_ptr<RunningProcess> Start(const std::vector<std::string>& program, std::vector<std::string> options = {},
+                                        const std::string& display = "") {
+    std::vector<std::string> command = {BinaryDirectory() + "/vorel", "--trace", "run", "--classpath",
+                                        classes_.string()};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), program.begin(), program.end());
+    ProcessOptions processOptions;
+    processOptions.environment = {{"DISPLAY", display.empty() ? window_test::Server().display() : display}};
+    return std::make_unique<RunningProcess>(command, processOptions);
+  }
+  Window WaitForConsole(const std::string& program, const char* status) {
+    const std::string title = program + " - " + status + kTail;
+    return screen().WaitForTitle([&](const std::string& t) { return t == title; });
+  }
+  // The button bar's visible buttons, left to right. The bar is the child that holds the raised
+  // frame and the buttons; the raised frame starts left of the first button.
+  std::vector<Window> VisibleButtons(Window console) {
+    std::vector<Window> mapped;
+    for (Window child : screen().Children(console))
+      if (screen().Children(child).size() == 13) mapped = screen().MappedChildren(child);
+    std::sort(mapped.begin(), mapped.end(),
+              [&](Window a, Window b) { return screen().Place(a).left < screen().Place(b).left; });
+    if (!mapped.empty()) mapped.erase(mapped.begin());
+    return mapped;
+  }
+  std::vector<Window> WaitForButtons(Window console) {
+    std::vector<Window> buttons;
+    WaitFor([&] { return (buttons = VisibleButtons(console)).size() == 6; }, 10s);
+    return buttons;
+  }
+  // The window manager's frame around a top-level window.
+  Window FrameOf(Window window) {
+    for (;;) {
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(screen().display(), window, &root, &parent, &children, &count)) return window;
+      if (children) XFree(children);
+      if (parent == root) return window;
+      window = parent;
+    }
+  }
+  static bool Traced(const std::string& trace, const std::string& line) {
+    return trace.find(line + "\n") != std::string::npos;
+  }
+  static bool TracedBefore(const std::string& trace, const std::string& first, const std::string& second) {
+    size_t a = trace.find(first + "\n"), b = trace.find(second + "\n");
+    return a != std::string::npos && b != std::string::npos && a < b;
+  }
+  Screen& screen() { return *screen_; }
+
+  static fs::path classes_;
+  static RunningProcess* windowManager_;
+
+ private:
+  std::unique_ptr<Screen> screen_;
+};
+
+fs::path ConsoleRun::classes_;
+RunningProcess* ConsoleRun::windowManager_;
+
+TEST_F(ConsoleRun, HelloOpensTheConsoleAtTheTopRightAndStaysUntilClosed) {
+  auto host = Start({"Hello"});
+  Window console = WaitForConsole("Hello", "Finished ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  EXPECT_TRUE(WaitFor([&] { return screen().ActiveWindow() == console; }, 10s)) << screen().ActiveWindow();
+  auto work = screen().Cardinals(screen().Root(), "_NET_WORKAREA");
+  ASSERT_GE(work.size(), 4u);
+  RECT place = screen().Place(FrameOf(console));
+  EXPECT_EQ(place.right, work[0] + work[2]);
+  EXPECT_EQ(place.top, work[1]);
+  // The window stays after the program finished, until the user closes it.
+  usleep(500000);
+  EXPECT_NE(screen().FindTitled([](const std::string& t) { return t == std::string("Hello - Finished ") + kTail; }),
+            0u);
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  auto result = host->Finish(30s);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(TracedBefore(result.err, "event: VorelNotifyJavaProgramFinished", "event: VorelNotifyJavaProgramHalted"))
+      << result.err;
+  EXPECT_TRUE(Traced(result.err, "exit: 0")) << result.err;
+  EXPECT_EQ(result.out, "");  // the output went to the window, not to the terminal
+}
+
+TEST_F(ConsoleRun, TheCloseBoxAsksWhileTheProgramRuns) {
+  auto host = Start({"Ticker"});
+  Window console = WaitForConsole("Ticker", "Running");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  auto askToClose = [&] {
+    screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    Window box = screen().WaitForTitle([](const std::string& t) { return t == "Halt Program"; }, 20s);
+    EXPECT_NE(box, 0u);
+    if (box) screen().Activate(box);
+    return box;
+  };
+  Window box = askToClose();
+  ASSERT_NE(box, 0u);
+  screen().Tap(XK_n);
+  EXPECT_TRUE(
+      WaitFor([&] { return !screen().FindTitled([](const std::string& t) { return t == "Halt Program"; }); }, 10s));
+  usleep(300000);
+  EXPECT_FALSE(Traced(host->ErrorSoFar(), "event: VorelNotifyJavaProgramHalted"));
+  EXPECT_NE(WaitForConsole("Ticker", "Running"), 0u);  // everything as it was
+
+  ASSERT_NE(askToClose(), 0u);
+  screen().Tap(XK_y);
+  auto result = host->Finish(30s);
+  EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
+  EXPECT_TRUE(Traced(result.err, "exit: 0")) << result.err;
+  EXPECT_FALSE(Traced(result.err, "event: VorelNotifyJavaProgramFinished"));
+}
+
+TEST_F(ConsoleRun, TheBarsCloseButtonEndsTheRunWithoutAQuestion) {
+  auto host = Start({"Ticker"});
+  Window console = WaitForConsole("Ticker", "Running");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  auto buttons = WaitForButtons(console);
+  ASSERT_EQ(buttons.size(), 6u);
+  screen().Click(buttons[1]);
+  auto result = host->Finish(30s);
+  EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
+  EXPECT_TRUE(Traced(result.err, "exit: 0")) << result.err;
+}
+
+TEST_F(ConsoleRun, CtrlQAndAltXTellTheIdeToTerminateThenHalt) {
+  for (auto [key, modifier] : {std::pair<KeySym, KeySym>{XK_q, XK_Control_L}, {XK_x, XK_Alt_L}}) {
+    auto host = Start({"Ticker"});
+    Window console = WaitForConsole("Ticker", "Running");
+    ASSERT_NE(console, 0u) << host->ErrorSoFar();
+    screen().Activate(console);
+    // A key pressed while the focus is still on its way goes nowhere: the user presses again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      screen().Tap(key, {modifier});
+      if (WaitFor([&] { return Traced(host->ErrorSoFar(), "event: VorelNotifyTerminate"); }, 5s)) break;
+    }
+    auto result = host->Finish(30s);
+    // (The host takes notices set together in its own order.)
+    EXPECT_TRUE(Traced(result.err, "event: VorelNotifyTerminate")) << result.err;
+    EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+  }
+}
+
+// The button only tells the IDE; the host pauses the program and the title follows its notice.
+// A paused program's window closes without a question.
+TEST_F(ConsoleRun, PauseAndResumeFromTheConsoleGoThroughTheIde) {
+  auto host = Start({"Ticker"});
+  Window console = WaitForConsole("Ticker", "Running");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  auto buttons = WaitForButtons(console);
+  ASSERT_EQ(buttons.size(), 6u);
+  screen().Click(buttons[0]);
+  EXPECT_NE(WaitForConsole("Ticker", "Paused "), 0u) << host->ErrorSoFar();
+  std::string trace = host->ErrorSoFar();
+  EXPECT_TRUE(TracedBefore(trace, "event: VorelNotifyJavaProgramPaused", "set: VorelMainSaysPause")) << trace;
+  screen().Click(buttons[0]);
+  EXPECT_NE(WaitForConsole("Ticker", "Running"), 0u) << host->ErrorSoFar();
+  EXPECT_TRUE(Traced(host->ErrorSoFar(), "set: VorelMainSaysResume"));
+  screen().Click(buttons[0]);
+  ASSERT_NE(WaitForConsole("Ticker", "Paused "), 0u) << host->ErrorSoFar();
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  auto result = host->Finish(30s);
+  EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
+  EXPECT_EQ(screen().FindTitled([](const std::string& t) { return t == "Halt Program"; }), 0u);
+}
+
+TEST_F(ConsoleRun, TheWindowManagerKeepsTheMinimumSize) {
+  auto host = Start({"Hello"});
+  Window console = WaitForConsole("Hello", "Finished ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(screen().display(), console, &hints, &supplied));
+  ASSERT_TRUE(hints.flags & PMinSize);
+  XResizeWindow(screen().display(), console, 40, 40);
+  XSync(screen().display(), False);
+  usleep(500000);
+  RECT place = screen().Place(console);
+  EXPECT_GE(place.right - place.left, hints.min_width);
+  EXPECT_GE(place.bottom - place.top, hints.min_height);
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+TEST_F(ConsoleRun, TooManyRowsGiveTheWorkAreasHeight) {
+  auto host = Start({"Hello"}, {"--rows", "100000", "--cols", "100000"});
+  Window console = WaitForConsole("Hello", "Finished ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  auto work = screen().Cardinals(screen().Root(), "_NET_WORKAREA");
+  ASSERT_GE(work.size(), 4u);
+  // The window manager keeps the whole frame, its title bar included, on the screen.
+  RECT place{};
+  WaitFor(
+      [&] {
+        place = screen().Place(FrameOf(console));
+        return place.bottom - place.top == work[3] && place.right - place.left == work[2];
+      },
+      5s);
+  EXPECT_EQ(place.bottom - place.top, work[3]);
+  EXPECT_EQ(place.right - place.left, work[2]);
+  EXPECT_EQ(place.top, 0);
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+TEST_F(ConsoleRun, AHundredThousandLinesEndInTheWindow) {
+  auto host = Start({"ManyLines", "100000"});
+  Window console = WaitForConsole("ManyLines", "Finished ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  auto result = host->Finish(30s);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(ConsoleRun, ARunThatNeverWritesShowsNoWindow) {
+  fs::path log = classes_ / "silent.log";
+  auto host = Start({"Silent"}, {"--log", log.string()});
+  auto result = host->Finish(60s);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::ifstream file(log);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[117] From Tolvane: Console visibility = 0"), std::string::npos) << text;
+  EXPECT_EQ(screen().FindTitled([](const std::string& t) { return t.find("Silent") != std::string::npos; }), 0u);
+}
+
+// The display goes away while the window is open: the run ends in order, nothing hangs.
+TEST_F(ConsoleRun, ALostDisplayEndsTheRunWithTheHaltNotice) {
+  const std::string display = window_test::Server().display();
+  window_test::XvfbServer doomed;  // (points DISPLAY at itself)
+  setenv("DISPLAY", display.c_str(), 1);
+  auto host = Start({"Hello"}, {}, doomed.display());
+  ASSERT_TRUE(WaitFor([&] { return Traced(host->ErrorSoFar(), "event: VorelNotifyJavaProgramFinished"); }, 60s))
+      << host->ErrorSoFar();
+  usleep(1000000);  // the window is up
+  kill(doomed.pid(), SIGKILL);
+  auto result = host->Finish(30s);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
+  EXPECT_TRUE(Traced(result.err, "exit: 0")) << result.err;
+}
+
+}  // namespace
