@@ -69,11 +69,47 @@ void AppendToList(TextList* list, char* item) {
   list->texts[list->count] = nullptr;
 }
 
+struct PendingOpen {
+  const char* name;
+  bool reading;
+  HANDLE file;
+  DWORD error;
+};
+
+DWORD WINAPI OpenOnItsOwnThread(LPVOID argument) {
+  auto* open = static_cast<PendingOpen*>(argument);
+  open->file = CreateFileA(open->name, open->reading ? GENERIC_READ : GENERIC_WRITE,
+                           open->reading ? FILE_SHARE_READ : 0, nullptr, open->reading ? OPEN_EXISTING : CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  open->error = GetLastError();
+  return 0;
+}
+
+// Opening a FIFO waits for its other end, for ever if none comes. The open runs on a thread of
+// its own while this one also watches the IDE's terminate request and the IDE's end, which end
+// the run at once: the control-signal thread that watches them later does not run yet.
+HANDLE OpenWhileWatchingIde(const char* name, bool reading) {
+  PendingOpen open{name, reading, INVALID_HANDLE_VALUE, 0};
+  HANDLE thread = CreateThread(nullptr, 0, OpenOnItsOwnThread, &open, 0, nullptr);
+  if (!thread) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
+  HANDLE terminate = OpenEventA(EVENT_ALL_ACCESS, FALSE, ide::kSaysTerminate);
+  HANDLE handles[3] = {thread};
+  DWORD count = 1;
+  if (terminate) handles[count++] = terminate;
+  if (settings.ideWaitHandle) handles[count++] = settings.ideWaitHandle;
+  DWORD which = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+  // A wait handle that cannot be waited on fails the wait: then the open alone is waited for.
+  if (which == WAIT_FAILED) which = WaitForSingleObject(thread, INFINITE);
+  if (which != WAIT_OBJECT_0) TerminateRunner();
+  if (terminate) CloseHandle(terminate);
+  CloseHandle(thread);
+  SetLastError(open.error);
+  return open.file;
+}
+
 FILE* OpenRedirectFile(const char* name, Direction direction) {
   bool reading = direction == Direction::Reading;
-  HANDLE file = CreateFileA(name, reading ? GENERIC_READ : GENERIC_WRITE, reading ? FILE_SHARE_READ : 0, nullptr,
-                            reading ? OPEN_EXISTING : CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file = OpenWhileWatchingIde(name, reading);
   FILE* stream = nullptr;
   if (file != INVALID_HANDLE_VALUE) {
     stream = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY), reading ? "rb" : "wb");

@@ -1,5 +1,6 @@
 // The IDE's pause, resume and terminate requests, and the IDE going away, with a real program.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -173,6 +174,33 @@ TEST_F(ProgramControl, TheRunnerEndsWhenTheIdeIsGone) {
   host->Signal(SIGKILL);
   host->Finish(10s);
   EXPECT_TRUE(WaitFor([&] { return Ended(runner); }, 10s)) << "the runner outlived its IDE";
+}
+
+// A FIFO named as the input or output file holds the runner in its open until the other end
+// comes: the IDE's terminate request and the IDE's end still end the run.
+TEST_F(ProgramControl, ARunnerWaitingForAFifoStillEndsWhenAskedOrWhenTheIdeIsGone) {
+  for (const char* option : {"--input", "--output"}) {
+    SCOPED_TRACE(option);
+    fs::path fifo = scratch_ / (std::string(option + 2) + ".fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto host = StartTicker({option, fifo.string()});
+    ASSERT_TRUE(WaitFor([&] { return RunnerOf(host->Pid()) > 0; }, 10s)) << host->ErrorSoFar();
+    usleep(300000);  // the runner waits in its open now
+    host->Signal(SIGTERM);
+    auto result = host->Finish(10s);
+    EXPECT_FALSE(result.timedOut) << "the terminate request was not heard";
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos) << result.err;
+
+    auto gone = StartTicker({option, fifo.string()});
+    int runner = -1;
+    ASSERT_TRUE(WaitFor([&] { return (runner = RunnerOf(gone->Pid())) > 0; }, 10s));
+    usleep(300000);
+    gone->Signal(SIGKILL);
+    gone->Finish(10s);
+    EXPECT_TRUE(WaitFor([&] { return Ended(runner); }, 10s)) << "the runner outlived its IDE";
+    if (!Ended(runner)) kill(runner, SIGKILL);
+  }
 }
 
 }  // namespace
