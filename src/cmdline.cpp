@@ -1,5 +1,7 @@
 // The command line: options and their values, the console properties, the redirection files and
 // the hand-over of the options through the command pipe.
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -151,12 +153,37 @@ char* ReadPipedCommandLine() {
   return buffer;
 }
 
+// Converts by atoi's rules (leading white space, an optional sign, the digits up to the first
+// other character; no digits give 0), into 32 bits: a number beyond them gives the nearest end
+// of the range and false.
+bool ConvertNumber(const char* token, int32_t* value) {
+  const char* p = token;
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t magnitude = 0;
+  bool fits = true;
+  for (; isdigit(static_cast<unsigned char>(*p)) && fits; ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
+    fits = magnitude <= (negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX);
+  }
+  *value = !fits ? (negative ? INT32_MIN : INT32_MAX) : static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return fits;
+}
+
+// A number for a value without a message of its own.
+int32_t NumberValue(const char* token) {
+  int32_t value;
+  ConvertNumber(token, &value);
+  return value;
+}
+
 // Handles arrive as decimal numbers and are used as they are: the IDE made them valid here.
-HANDLE HandleValue(const char* token) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(token))); }
+HANDLE HandleValue(const char* token) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(NumberValue(token))); }
 
 // A window's handle is a 32-bit number.
 HWND WindowValue(const char* token) {
-  return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(atoi(token))));
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(NumberValue(token))));
 }
 
 int32_t ParseFlag(const char* token, int messageId) {
@@ -171,8 +198,8 @@ int32_t ParseFlag(const char* token, int messageId) {
 }
 
 int32_t ParseNumber(const char* token, int messageId) {
-  int32_t value = atoi(token);
-  if (value == 0) ReportFatalError(messageId, token);
+  int32_t value;
+  if (!ConvertNumber(token, &value) || value == 0) ReportFatalError(messageId, token);
   return value;
 }
 
@@ -192,7 +219,7 @@ void ParseProperties(char** cursor) {
   ParseFlag(RequiredToken(cursor), IDS_BAD_WINDOWS_MESSAGE_LOGGING_OPTION);
   properties.dialogFontSize = ParseNumber(RequiredToken(cursor), IDS_BAD_DIALOG_FONT_SIZE_OPTION);
   properties.spacesPerTab = ParseNumber(RequiredToken(cursor), IDS_BAD_SPACES_PER_TAB_OPTION);
-  settings.maxHeapMB = atoi(RequiredToken(cursor));
+  settings.maxHeapMB = NumberValue(RequiredToken(cursor));
   settings.jre13Mode = ParseFlag(RequiredToken(cursor), IDS_BAD_RUNNING_JRE_1_3_OPTION);
   properties.verifyDB = ParseFlag(RequiredToken(cursor), IDS_BAD_VERIFY_DB_OPTION);
   InitConsoleModule(properties);
@@ -218,8 +245,8 @@ void ParseApplet(char** cursor) {
   settings.appletMode = 1;
   settings.appletText1 = NextOptionValue(cursor);
   settings.appletText2 = NextOptionValue(cursor);
-  settings.appletNumber1 = atoi(RequiredToken(cursor));
-  settings.appletNumber2 = atoi(RequiredToken(cursor));
+  settings.appletNumber1 = NumberValue(RequiredToken(cursor));
+  settings.appletNumber2 = NumberValue(RequiredToken(cursor));
   SplitAppletParameters(NextOptionValue(cursor));
 }
 

@@ -86,6 +86,14 @@ TEST_F(CommandLine, PropertiesSetTheRunnerSettings) {
   EXPECT_EQ(settings.startInDebugger, 1);
 }
 
+// Numbers without a message of their own keep to 32 bits: the nearest end of the range.
+TEST_F(CommandLine, NumbersBeyond32BitsStopAtTheEndsOfTheRange) {
+  Parse("-applet base title 99999999999 -4294967297x \"\" -props y 25 80 10 C 2 f 7 N 8 4 18446744073709551616 F F");
+  EXPECT_EQ(settings.appletNumber1, 2147483647);
+  EXPECT_EQ(settings.appletNumber2, -2147483647 - 1);
+  EXPECT_EQ(settings.maxHeapMB, 2147483647);
+}
+
 TEST_F(CommandLine, RedirectionsOpenTheirFilesWhileParsing) {
   fs::path directory = fs::temp_directory_path() / ("tolvane-cmdline-" + std::to_string(getpid()));
   fs::create_directories(directory);
