@@ -1,6 +1,7 @@
 // Where named objects live: a directory private to the user, one subdirectory per IDE session
 // (VOREL_SESSION, set by the IDE host for the runner it starts) so that two runs never share
 // events, and "default" for a runner started on its own.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,32 @@ std::vector<std::string>& CreatedPaths() {
   return paths;
 }
 
+using ListChange = void (*)(const char* path, int created);
+
+}  // namespace
+
+// The list of this copy of the layer. A program exports it (the runner does), so that a library
+// with a copy of its own (the debugging transport) adds to the program's list: one list, which
+// the program removes on every way out, also the ones that skip exit handlers.
+extern "C" __attribute__((visibility("default"))) void TolvaneChangeNamedObjectList(const char* path, int created) {
+  std::lock_guard guard(createdLock);
+  auto& paths = CreatedPaths();
+  if (created)
+    paths.emplace_back(path);
+  else
+    std::erase(paths, path);
+}
+
+namespace {
+
+ListChange ProcessList() {
+  static ListChange change = [] {
+    auto exported = reinterpret_cast<ListChange>(dlsym(RTLD_DEFAULT, "TolvaneChangeNamedObjectList"));
+    return exported ? exported : &TolvaneChangeNamedObjectList;
+  }();
+  return change;
+}
+
 }  // namespace
 
 std::string UserRuntimeDirectory() {
@@ -72,15 +99,10 @@ void NoteCreatedNamedObject(const std::string& path) {
     CreatedPaths();  // made first, so that it is still there when the exit handler runs
     std::atexit(RemoveCreatedNamedObjects);
   });
-  std::lock_guard guard(createdLock);
-  CreatedPaths().push_back(path);
+  ProcessList()(path.c_str(), 1);
 }
 
-void ForgetCreatedNamedObject(const std::string& path) {
-  std::lock_guard guard(createdLock);
-  auto& paths = CreatedPaths();
-  std::erase(paths, path);
-}
+void ForgetCreatedNamedObject(const std::string& path) { ProcessList()(path.c_str(), 0); }
 
 void RemoveCreatedNamedObjects() {
   std::lock_guard guard(createdLock);

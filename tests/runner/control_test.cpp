@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kernel/kernel_internal.h"
 #include "process.h"
 
 namespace {
@@ -165,15 +167,38 @@ TEST_F(ProgramControl, APauseInJre13ModeBeforeTheVmExistsHoldsTheProgramFromItsS
   EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos);
 }
 
+// The sockets in a session's directory: the debugging transport's.
+std::vector<fs::path> SocketsOfSession(const std::string& prefix) {
+  std::vector<fs::path> sockets;
+  std::error_code error;
+  for (const auto& session : fs::directory_iterator(tolvane::kernel::UserRuntimeDirectory(), error)) {
+    if (session.path().filename().string().rfind(prefix, 0) != 0) continue;
+    for (const auto& entry : fs::directory_iterator(session.path(), error))
+      if (entry.is_socket()) sockets.push_back(entry.path());
+  }
+  return sockets;
+}
+
+// The runner ends on its own, removing what it made in the session's directory: the transport's
+// socket too. The host was killed, so the directory itself stays.
 TEST_F(ProgramControl, TheRunnerEndsWhenTheIdeIsGone) {
-  fs::path out = scratch_ / "out.txt";
-  auto host = StartTicker({"--output", out.string()});
-  ASSERT_TRUE(WaitFor([&] { return SizeOf(out) > 0; }, 30s));
-  int runner = RunnerOf(host->Pid());
-  ASSERT_GT(runner, 0);
-  host->Signal(SIGKILL);
-  host->Finish(10s);
-  EXPECT_TRUE(WaitFor([&] { return Ended(runner); }, 10s)) << "the runner outlived its IDE";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::path out = scratch_ / ("out-" + std::to_string(round) + ".txt");
+    auto host = StartTicker({"--output", out.string()});
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(out) > 0; }, 30s));
+    int runner = RunnerOf(host->Pid());
+    ASSERT_GT(runner, 0);
+    std::string session = "host-" + std::to_string(host->Pid()) + "-";
+    ASSERT_FALSE(SocketsOfSession(session).empty()) << "the transport does not listen";
+    host->Signal(SIGKILL);
+    host->Finish(10s);
+    EXPECT_TRUE(WaitFor([&] { return Ended(runner); }, 10s)) << "the runner outlived its IDE";
+    EXPECT_TRUE(SocketsOfSession(session).empty()) << "the transport's socket stayed";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(tolvane::kernel::UserRuntimeDirectory(), error))
+      if (entry.path().filename().string().rfind(session, 0) == 0) fs::remove_all(entry.path(), error);
+  }
 }
 
 // A FIFO named as the input or output file holds the runner in its open until the other end
