@@ -47,7 +47,7 @@ int LastErrorCode() { return errno != 0 ? errno : EIO; }
 int32_t ReadFileLine(FILE* input, char* buffer) {
   int32_t length = 0;
   while (length < kLongestFileLine) {
-    int c = getc_unlocked(input);  // this thread alone reads the file
+    int c = GetCharUnlocked(input);  // this thread alone reads the file
     if (c == EOF) break;
     buffer[length++] = static_cast<char>(c);
     if (c == '\n') break;
