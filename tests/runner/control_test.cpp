@@ -46,10 +46,12 @@ class ProgramControl : public ::testing::Test {
     fs::create_directories(scratch_);
   }
 
-  std::unique_ptr<RunningProcess> StartTicker(std::vector<std::string> hostOptions) {
+  // `printedMarker`, when given, is the file the program makes once its first line is out.
+  std::unique_ptr<RunningProcess> StartTicker(std::vector<std::string> hostOptions, const fs::path& printedMarker = {}) {
     std::vector<std::string> command = {BinaryDirectory() + "/vorel", "--trace", "run"};
     command.insert(command.end(), hostOptions.begin(), hostOptions.end());
     command.insert(command.end(), {"--classpath", classes_.string(), "Ticker"});
+    if (!printedMarker.empty()) command.push_back(printedMarker.string());
     ProcessOptions options;
     options.environment = {{"DISPLAY", ""}};
     return std::make_unique<RunningProcess>(command, options);
@@ -108,8 +110,9 @@ TEST_F(ProgramControl, PauseAndResumeInJre13ModeThroughTheSupportClasses) {
 }
 
 TEST_F(ProgramControl, TerminateStillSendsThePendingPrintJob) {
-  auto host = StartTicker({"--print", "--print-dir", scratch_.string()});
-  usleep(1500000);
+  fs::path printed = scratch_ / "printed";
+  auto host = StartTicker({"--print", "--print-dir", scratch_.string()}, printed);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(printed); }, 60s)) << host->ErrorSoFar();
   host->Signal(SIGTERM);
   auto result = host->Finish(30s);
   EXPECT_EQ(result.exitCode, 3) << result.err;
