@@ -113,6 +113,7 @@ FILE* OpenRedirectFile(const char* name, Direction direction) {
   bool reading = direction == Direction::Reading;
   HANDLE file = OpenWhileWatchingIde(name, reading);
   FILE* stream = nullptr;
+  if (file != INVALID_HANDLE_VALUE && reading) settings.inputFromDisk = GetFileType(file) == FILE_TYPE_DISK;
   if (file != INVALID_HANDLE_VALUE) {
     stream = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY), reading ? "rb" : "wb");
     if (!stream) {

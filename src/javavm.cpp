@@ -19,6 +19,12 @@ constexpr int kMaxOptions = 6;
 char* optionTexts[kMaxOptions];
 int optionCount;
 
+// On the system the runner was made for, the VM takes code page 1252 from the system as its
+// default charset; here the VM is told. So the program's own readers and writers (Scanner on
+// System.in, FileWriter, String.getBytes) agree with System.out and the console. It is the
+// platform's, not one of the run's options: the IDE is not told of it, nor the log.
+char codePageOption[] = "-Dfile.encoding=windows-1252";
+
 void AddOption(const char* format, const char* value) {
   int length = snprintf(nullptr, 0, format, value);
   char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
@@ -114,8 +120,11 @@ void StartJavaVM() {
     ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, settings.javaVmPath);
   if (!settings.jre13Mode) PreloadDebuggingTransport();
   jint version = settings.jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
+  char* withCodePage[kMaxOptions + 1];
+  for (int i = 0; i < optionCount; ++i) withCodePage[i] = optionTexts[i];
+  withCodePage[optionCount] = codePageOption;
   creatingVm = 1;
-  jint created = CreateJavaVm(library, version, optionTexts, optionCount, &javaVm, &mainEnv,
+  jint created = CreateJavaVm(library, version, withCodePage, optionCount + 1, &javaVm, &mainEnv,
                               {PrintFromVm, VmExits, VmAborts});
   if (created < 0) ReportCreationFailure();
   creatingVm = 0;

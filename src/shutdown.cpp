@@ -1,4 +1,7 @@
 // The end of a run and the one way the process ends.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "contract/ide_link.h"
@@ -51,6 +54,11 @@ void EndOfRun() {
   SignalIdeEvent(ide::kNotifyFinished);
   LogLine(kLogIdeNotified);
   Sleep(200);
+  // Output the program wrote last may still be on its way: it reaches its file and the
+  // exception text before they are closed and sent. What native code left in the C library's
+  // buffers goes out first.
+  fflush(stdout);
+  fflush(stderr);
   WaitUntilOutputDelivered();
   {
     std::lock_guard guard(endingLock);

@@ -53,6 +53,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   LoadBridgeLibrary();
   bridge.setLogging(loggingEnabled, settings.logFile);
   bridge.setExitHandler(ProgramCalledExit);
+  bridge.setInputWithoutWaiting(settings.inputFromDisk);
   LogLine(kLogBridgeLoaded);
   StartServiceThread(IoBridgeThread);
   WaitUntilBridgeEventsExist();
@@ -65,6 +66,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   InvokeInitialize();
   EnableThreadControl();
   LogLine(kLogSetUpInvoked);
+  CaptureStandardOutput();
   if (settings.appletMode) {
     LogLine(kLogInvokingAppletRunner);
     InvokeAppletRunner();

@@ -163,7 +163,8 @@ std::vector<std::string> HostCommand(const std::vector<std::string>& arguments) 
 
 ProcessOptions HostOptions(const std::map<std::string, std::string>& environment, const fs::path& directory) {
   ProcessOptions options;
-  options.environment = {{"DISPLAY", ""}, {"JAVA_HOME", JdkHome()}};
+  options.environment = {{"DISPLAY", ""}, {"JAVA_HOME", JdkHome()},
+                         {"XDG_CACHE_HOME", (Workspace::Get() / "cache").string()}};
   for (const auto& [name, value] : environment) options.environment[name] = value;
   options.workingDirectory = directory.empty() ? Workspace::Get().Directory().string() : directory.string();
   return options;

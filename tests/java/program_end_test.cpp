@@ -58,7 +58,11 @@ TEST(JavaProgramEnd, AnExceptionFromMainIsSentAsItsStackTraceAndMainReturnedStil
   EXPECT_EQ(run.process.exitCode, 1) << run.process.err;
   ASSERT_TRUE(run.exceptionRecord) << run.process.err;
   const std::string& text = run.exceptionText;
-  EXPECT_TRUE(StartsWith(text, "java.lang.IllegalStateException: thrown by main\n\tat Thrower.main(")) << text;
+  // The VM's own "Exception in thread" before the trace is program output too, as under java.
+  EXPECT_TRUE(StartsWith(text,
+                         "Exception in thread \"main\" java.lang.IllegalStateException: thrown by main\n"
+                         "\tat Thrower.main("))
+      << text;
   EXPECT_TRUE(EndsWith(text, ")\nmainReturned was called\n")) << text;
   EXPECT_EQ(text.find("before the exception"), std::string::npos) << text;
   EXPECT_EQ(text.find("a last fragment"), std::string::npos) << text;
@@ -71,8 +75,8 @@ TEST(JavaProgramEnd, AnExceptionFromMainIsSentAsItsStackTraceAndMainReturnedStil
       << written.substr(written.size() > 400 ? written.size() - 400 : 0);
 }
 
-// The exception text may begin as a diagnostic does ("Tolvane: "): the host still takes it for
-// the exception text and reports the uncaught exception.
+// The exception's message may read as a diagnostic does ("Tolvane: "): the host still takes its
+// text for the exception text and reports the uncaught exception.
 TEST(JavaProgramEnd, AnExceptionTextThatBeginsLikeADiagnosticIsStillTheExceptionText) {
   Workspace& workspace = Workspace::Get();
   auto output = workspace / "tolvane-exception.out";
@@ -82,7 +86,8 @@ TEST(JavaProgramEnd, AnExceptionTextThatBeginsLikeADiagnosticIsStillTheException
   ASSERT_FALSE(run.process.timedOut);
   EXPECT_EQ(run.process.exitCode, 1) << run.process.err;
   ASSERT_TRUE(run.exceptionRecord) << run.process.err;
-  EXPECT_TRUE(StartsWith(run.exceptionText, "Tolvane: thrown by main\n\tat ThrowsTolvane.main(")) << run.exceptionText;
+  EXPECT_TRUE(StartsWith(run.exceptionText,
+                         "Exception in thread \"main\" Tolvane: thrown by main\n\tat ThrowsTolvane.main(")) << run.exceptionText;
   ExpectExceptionRecordAfterFinished(run);
 }
 
@@ -104,7 +109,8 @@ TEST(JavaProgramEnd, AnAppletWhoseConstructorThrowsNeverReachesTheAppletRunner) 
   EXPECT_EQ(run.process.exitCode, 1) << run.process.err;
   ASSERT_TRUE(run.exceptionRecord) << run.process.err;
   EXPECT_TRUE(StartsWith(run.exceptionText,
-                         "java.lang.IllegalStateException: the applet refuses to start\n\tat ThrowingApplet.<init>("))
+                         "Exception in thread \"main\" java.lang.IllegalStateException: the applet refuses to start\n"
+                         "\tat ThrowingApplet.<init>("))
       << run.exceptionText;
   ExpectExceptionRecordAfterFinished(run);
   EXPECT_EQ(java_run::ReadWholeFile(output), "constructing the applet\n" + run.exceptionText);

@@ -118,7 +118,7 @@ TEST(RunEnd, SystemExitOnAnotherThreadAndAnExceptionFromMainEndTheRunOnce) {
     EXPECT_EQ(run.exceptionRecord, c.exceptionSent) << run.process.err;
     EXPECT_EQ(run.process.exitCode, c.exceptionSent ? 1 : 0) << run.process.err;
     if (c.exceptionSent) {
-      EXPECT_EQ(run.exceptionText.rfind("java.lang.IllegalStateException: thrown by main\n"
+      EXPECT_EQ(run.exceptionText.rfind("Exception in thread \"main\" java.lang.IllegalStateException: thrown by main\n"
                                         "\tat ThrowWhileAnotherExits.main(",
                                         0),
                 0u)
