@@ -26,7 +26,7 @@ enum StringId : int {
   // "Unknown command line option "%1""
   IDS_UNKNOWN_COMMAND_LINE_OPTION = 1014,
   // "Unable to create Java VM"
-  IDS_UNABLE_TO_CREATE_JAVA_VM = 1015,
+  IDS_UNABLE_TO_CREATE_JAVA_VM_1015 = 1015,
   // "Unable to load library "%1" ..."
   IDS_UNABLE_TO_LOAD_LIBRARY = 1016,
   // "Illegal application path name "%1""
@@ -87,6 +87,12 @@ enum StringId : int {
   IDS_UNABLE_TO_WRITE_DIAGNOSTIC_MESSAGE_TO_MAIN_PROGRAM = 1044,
   // "Bad Running JRE 1.3 Option. ..."
   IDS_BAD_RUNNING_JRE_1_3_OPTION = 1045,
+  // "Unable to write to output file "%1" ..."
+  IDS_UNABLE_TO_WRITE_TO_OUTPUT_FILE = 1046,
+  // "The class "%1" is not an applet. ..."
+  IDS_THE_CLASS_IS_NOT_AN_APPLET = 1047,
+  // "Unable to create Java VM ..."
+  IDS_UNABLE_TO_CREATE_JAVA_VM_1048 = 1048,
   // "CreateBrush failed"
   IDS_CREATE_BRUSH_FAILED = 2001,
   // "RegisterClassEx failed"

@@ -1,5 +1,7 @@
 // The command line: options and their values, the console properties, the redirection files and
 // the hand-over of the options through the command pipe.
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,10 +10,6 @@
 #include "tlcon.h"
 
 RunnerSettings settings;
-FILE* inputFile;
-FILE* outputFile;
-std::atomic<int32_t> printJob;
-TextBuffer printText;
 
 namespace {
 
@@ -73,11 +71,47 @@ void AppendToList(TextList* list, char* item) {
   list->texts[list->count] = nullptr;
 }
 
+struct PendingOpen {
+  const char* name;
+  bool reading;
+  HANDLE file;
+  DWORD error;
+};
+
+DWORD WINAPI OpenOnItsOwnThread(LPVOID argument) {
+  auto* open = static_cast<PendingOpen*>(argument);
+  open->file = CreateFileA(open->name, open->reading ? GENERIC_READ : GENERIC_WRITE,
+                           open->reading ? FILE_SHARE_READ : 0, nullptr, open->reading ? OPEN_EXISTING : CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  open->error = GetLastError();
+  return 0;
+}
+
+// Opening a FIFO waits for its other end, for ever if none comes. The open runs on a thread of
+// its own while this one also watches the IDE's terminate request and the IDE's end, which end
+// the run at once: the control-signal thread that watches them later does not run yet.
+HANDLE OpenWhileWatchingIde(const char* name, bool reading) {
+  PendingOpen open{name, reading, INVALID_HANDLE_VALUE, 0};
+  HANDLE thread = CreateThread(nullptr, 0, OpenOnItsOwnThread, &open, 0, nullptr);
+  if (!thread) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
+  HANDLE terminate = OpenEventA(EVENT_ALL_ACCESS, FALSE, ide::kSaysTerminate);
+  HANDLE handles[3] = {thread};
+  DWORD count = 1;
+  if (terminate) handles[count++] = terminate;
+  if (settings.ideWaitHandle) handles[count++] = settings.ideWaitHandle;
+  DWORD which = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+  // A wait handle that cannot be waited on fails the wait: then the open alone is waited for.
+  if (which == WAIT_FAILED) which = WaitForSingleObject(thread, INFINITE);
+  if (which != WAIT_OBJECT_0) TerminateRunner();
+  if (terminate) CloseHandle(terminate);
+  CloseHandle(thread);
+  SetLastError(open.error);
+  return open.file;
+}
+
 FILE* OpenRedirectFile(const char* name, Direction direction) {
   bool reading = direction == Direction::Reading;
-  HANDLE file = CreateFileA(name, reading ? GENERIC_READ : GENERIC_WRITE, reading ? FILE_SHARE_READ : 0, nullptr,
-                            reading ? OPEN_EXISTING : CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file = OpenWhileWatchingIde(name, reading);
   FILE* stream = nullptr;
   if (file != INVALID_HANDLE_VALUE && reading) settings.inputFromDisk = GetFileType(file) == FILE_TYPE_DISK;
   if (file != INVALID_HANDLE_VALUE) {
@@ -120,12 +154,37 @@ char* ReadPipedCommandLine() {
   return buffer;
 }
 
+// Converts by atoi's rules (leading white space, an optional sign, the digits up to the first
+// other character; no digits give 0), into 32 bits: a number beyond them gives the nearest end
+// of the range and false.
+bool ConvertNumber(const char* token, int32_t* value) {
+  const char* p = token;
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t magnitude = 0;
+  bool fits = true;
+  for (; isdigit(static_cast<unsigned char>(*p)) && fits; ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
+    fits = magnitude <= (negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX);
+  }
+  *value = !fits ? (negative ? INT32_MIN : INT32_MAX) : static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return fits;
+}
+
+// A number for a value without a message of its own.
+int32_t NumberValue(const char* token) {
+  int32_t value;
+  ConvertNumber(token, &value);
+  return value;
+}
+
 // Handles arrive as decimal numbers and are used as they are: the IDE made them valid here.
-HANDLE HandleValue(const char* token) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(atoi(token))); }
+HANDLE HandleValue(const char* token) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(NumberValue(token))); }
 
 // A window's handle is a 32-bit number.
 HWND WindowValue(const char* token) {
-  return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(atoi(token))));
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(NumberValue(token))));
 }
 
 int32_t ParseFlag(const char* token, int messageId) {
@@ -140,8 +199,8 @@ int32_t ParseFlag(const char* token, int messageId) {
 }
 
 int32_t ParseNumber(const char* token, int messageId) {
-  int32_t value = atoi(token);
-  if (value == 0) ReportFatalError(messageId, token);
+  int32_t value;
+  if (!ConvertNumber(token, &value) || value == 0) ReportFatalError(messageId, token);
   return value;
 }
 
@@ -161,7 +220,7 @@ void ParseProperties(char** cursor) {
   ParseFlag(RequiredToken(cursor), IDS_BAD_WINDOWS_MESSAGE_LOGGING_OPTION);
   properties.dialogFontSize = ParseNumber(RequiredToken(cursor), IDS_BAD_DIALOG_FONT_SIZE_OPTION);
   properties.spacesPerTab = ParseNumber(RequiredToken(cursor), IDS_BAD_SPACES_PER_TAB_OPTION);
-  settings.maxHeapMB = atoi(RequiredToken(cursor));
+  settings.maxHeapMB = NumberValue(RequiredToken(cursor));
   settings.jre13Mode = ParseFlag(RequiredToken(cursor), IDS_BAD_RUNNING_JRE_1_3_OPTION);
   properties.verifyDB = ParseFlag(RequiredToken(cursor), IDS_BAD_VERIFY_DB_OPTION);
   InitConsoleModule(properties);
@@ -187,8 +246,8 @@ void ParseApplet(char** cursor) {
   settings.appletMode = 1;
   settings.appletText1 = NextOptionValue(cursor);
   settings.appletText2 = NextOptionValue(cursor);
-  settings.appletNumber1 = atoi(RequiredToken(cursor));
-  settings.appletNumber2 = atoi(RequiredToken(cursor));
+  settings.appletNumber1 = NumberValue(RequiredToken(cursor));
+  settings.appletNumber2 = NumberValue(RequiredToken(cursor));
   SplitAppletParameters(NextOptionValue(cursor));
 }
 
@@ -231,14 +290,15 @@ void ParseOption(const char* name, char** cursor) {
     char* file = NextOptionValue(cursor);
     settings.inputRedirected = 1;
     if (name[1] == 'i') settings.echoInput = 1;
-    inputFile = OpenRedirectFile(file, Direction::Reading);
+    inputFile.stream = OpenRedirectFile(file, Direction::Reading);
     free(file);
   } else if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0) {
     char* file = NextOptionValue(cursor);
     settings.outputRedirected = 1;
     if (name[1] == 'o') settings.outputToConsole = 1;
-    outputFile = OpenRedirectFile(file, Direction::Writing);
-    free(file);
+    outputFile.stream = OpenRedirectFile(file, Direction::Writing);
+    free(settings.outputFileName);
+    settings.outputFileName = file;
   } else if (strcmp(name, "p") == 0 || strcmp(name, "pp") == 0) {
     StartPrintJob();
     if (name[1] == 'p') settings.outputToConsole = 1;

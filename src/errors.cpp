@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kFallbackTitle = "Internal Tolvane Error";
 
 // Log lines from several threads are written whole, one after the other.
-std::recursive_mutex logLock;
+std::mutex logLock;
 
 // Set while this thread writes the report's own log line: a log failure then must not start
 // another report, which would fail the same way again and again.
@@ -68,24 +68,48 @@ void LoadStringTableText(int id, char* buffer, int size) {
   TerminateRunner();
 }
 
-void ReportFatalError(int messageId, ...) {
-  char title[1024];
+namespace {
+
+// Loads the title and the message's template and formats it with the inserts; a template that
+// cannot be formatted ends the run with the fixed fallback box.
+char* FormatFatalMessage(int messageId, va_list* inserts, char* title) {
   char templateText[1024];
-  LoadStringTableText(IDS_INTERNAL_TOLVANE_ERROR, title, sizeof title);
+  LoadStringTableText(IDS_INTERNAL_TOLVANE_ERROR, title, 1024);
   LoadStringTableText(messageId, templateText, sizeof templateText);
-  va_list inserts;
-  va_start(inserts, messageId);
-  char* text = FormatTemplate(templateText, &inserts);
-  va_end(inserts);
+  char* text = FormatTemplate(templateText, inserts);
   if (!text)
     ShowFormatFailureAndTerminate("Unable to format error message\n\n    %s\n\nError number=%d", templateText);
+  return text;
+}
 
+[[noreturn]] void ShowFatalMessage(char* text, const char* title) {
   writingFatalReport = 1;
   LogLine(kLogFatalError, text);
   writingFatalReport = 0;
   MessageBoxA(nullptr, text, title, MB_ICONINFORMATION | MB_OK);
   LocalFree(text);
   TerminateRunner();
+}
+
+}  // namespace
+
+void ReportFatalError(int messageId, ...) {
+  char title[1024];
+  va_list inserts;
+  va_start(inserts, messageId);
+  char* text = FormatFatalMessage(messageId, &inserts, title);
+  va_end(inserts);
+  ShowFatalMessage(text, title);
+}
+
+void ReportFatalErrorToIde(int messageId, ...) {
+  char title[1024];
+  va_list inserts;
+  va_start(inserts, messageId);
+  char* text = FormatFatalMessage(messageId, &inserts, title);
+  va_end(inserts);
+  SendDiagnostic("%s", text);
+  ShowFatalMessage(text, title);
 }
 
 int ShowStringTableMessage(int titleId, int textId, UINT style, ...) {
@@ -105,6 +129,37 @@ int ShowStringTableMessage(int titleId, int textId, UINT style, ...) {
   return length;
 }
 
+namespace {
+
+// Writes one line and its CR LF and flushes them; on failure sets the message and its inserts.
+bool WriteLogLine(const char* line, int length, int* messageId, int32_t* first, int32_t* second) {
+  DWORD written = 0;
+  *second = 0;
+  if (!WriteFile(settings.logFile, line, static_cast<DWORD>(length), &written, nullptr)) {
+    *messageId = IDS_UNABLE_TO_WRITE_TO_LOG_FILE;
+    *first = static_cast<int32_t>(GetLastError());
+  } else if (written != static_cast<DWORD>(length)) {
+    *messageId = IDS_WRITE_TO_LOG_FILE_FAILED;
+    *first = static_cast<int32_t>(written);
+    *second = length;
+  } else if (!WriteFile(settings.logFile, "\r\n", 2, &written, nullptr)) {
+    *messageId = IDS_UNABLE_TO_WRITE_TO_LOG_FILE;
+    *first = static_cast<int32_t>(GetLastError());
+  } else if (written != 2) {
+    *messageId = IDS_WRITE_TO_LOG_FILE_FAILED;
+    *first = static_cast<int32_t>(written);
+    *second = 2;
+  } else if (!FlushFileBuffers(settings.logFile)) {
+    *messageId = IDS_UNABLE_TO_FLUSH_LOG_FILE;
+    *first = static_cast<int32_t>(GetLastError());
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void LogLine(const char* format, ...) {
   if (!loggingEnabled) return;
   char line[2048];
@@ -113,15 +168,14 @@ void LogLine(const char* format, ...) {
   int length = wvsprintfA(line, format, values);
   va_end(values);
 
-  std::lock_guard guard(logLock);
-  DWORD written = 0;
-  if (!WriteFile(settings.logFile, line, static_cast<DWORD>(length), &written, nullptr))
-    return ReportLogFailure(IDS_UNABLE_TO_WRITE_TO_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
-  if (written != static_cast<DWORD>(length))
-    return ReportLogFailure(IDS_WRITE_TO_LOG_FILE_FAILED, static_cast<int32_t>(written), length);
-  if (!WriteFile(settings.logFile, "\r\n", 2, &written, nullptr))
-    return ReportLogFailure(IDS_UNABLE_TO_WRITE_TO_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
-  if (written != 2) return ReportLogFailure(IDS_WRITE_TO_LOG_FILE_FAILED, static_cast<int32_t>(written), 2);
-  if (!FlushFileBuffers(settings.logFile))
-    return ReportLogFailure(IDS_UNABLE_TO_FLUSH_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
+  int messageId = 0;
+  int32_t first = 0, second = 0;
+  bool written;
+  {
+    std::lock_guard guard(logLock);
+    written = WriteLogLine(line, length, &messageId, &first, &second);
+  }
+  // Reported after the lock is left: a report sends what is pending to the IDE, and a thread
+  // that holds the log lock or the record lock never waits for the other one.
+  if (!written) ReportLogFailure(messageId, first, second);
 }

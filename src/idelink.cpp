@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "contract/ide_link.h"
@@ -12,26 +13,45 @@
 namespace {
 
 // One record at a time: its event and its bytes are never interleaved with another record's,
-// so the IDE always meets the records in the order their events were set.
-std::recursive_mutex recordLock;
+// so the IDE always meets the records in the order their events were set. A failure is reported
+// after the lock is left: the report ends the run, which sends what is pending through here.
+std::mutex recordLock;
 
-// A record's event is set before its first byte: the IDE wakes on the event, then reads.
-void AnnounceOrFail(ide::RecordKind kind, int messageId) {
-  if (!SignalIdeEvent(ide::AnnouncingEvent(kind))) ReportFatalError(messageId);
-}
+enum class RecordResult { Sent, NoEvent, WriteFailed };
 
-void WriteWord(uint32_t value, int messageId) {
+bool WriteWord(uint32_t value) {
   unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                             static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
   DWORD written = 0;
-  if (!WriteFile(settings.idePipe, bytes, 4, &written, nullptr) || written != 4)
-    ReportFatalError(messageId, static_cast<int32_t>(GetLastError()));
+  return WriteFile(settings.idePipe, bytes, 4, &written, nullptr) && written == 4;
 }
 
-void WriteBytes(const char* text, uint32_t length, int messageId) {
+bool WriteText(const char* text, uint32_t length) {
   DWORD written = 0;
-  if (length > 0 && (!WriteFile(settings.idePipe, text, length, &written, nullptr) || written != length))
-    ReportFatalError(messageId, static_cast<int32_t>(GetLastError()));
+  return length == 0 || (WriteFile(settings.idePipe, text, length, &written, nullptr) && written == length);
+}
+
+// Sets the record's event, then writes its words and its text (the length word last among the
+// words): the IDE wakes on the event and then reads.
+RecordResult WriteRecord(ide::RecordKind kind, std::initializer_list<uint32_t> words, const char* text,
+                         uint32_t length, int32_t* errorCode) {
+  std::lock_guard guard(recordLock);
+  if (!SignalIdeEvent(ide::AnnouncingEvent(kind))) return RecordResult::NoEvent;
+  bool written = true;
+  for (uint32_t word : words) written = written && WriteWord(word);
+  if (written && WriteText(text, length)) return RecordResult::Sent;
+  *errorCode = static_cast<int32_t>(GetLastError());
+  return RecordResult::WriteFailed;
+}
+
+void SendRecord(ide::RecordKind kind, std::initializer_list<uint32_t> words, const char* text, uint32_t length,
+                int noEventMessage, int writeFailedMessage) {
+  int32_t errorCode = 0;
+  switch (WriteRecord(kind, words, text, length, &errorCode)) {
+    case RecordResult::Sent: return;
+    case RecordResult::NoEvent: ReportFatalError(noEventMessage);
+    case RecordResult::WriteFailed: ReportFatalError(writeFailedMessage, errorCode);
+  }
 }
 
 }  // namespace
@@ -45,8 +65,6 @@ bool SignalIdeEvent(const char* name) {
 }
 
 void SendDiagnostic(const char* format, ...) {
-  std::lock_guard guard(recordLock);
-  AnnounceOrFail(ide::RecordKind::Diagnostic, IDS_UNABLE_TO_SIGNAL_MAIN_TO_PROCESS_DIAGNOSTIC_MESSAGE);
   char text[4096];
   size_t prefix = ide::kDiagnosticPrefix.size();
   memcpy(text, ide::kDiagnosticPrefix.data(), prefix);
@@ -54,28 +72,19 @@ void SendDiagnostic(const char* format, ...) {
   va_start(values, format);
   uint32_t length = static_cast<uint32_t>(prefix + static_cast<size_t>(wvsprintfA(text + prefix, format, values)));
   va_end(values);
-  WriteWord(length, IDS_UNABLE_TO_WRITE_DIAGNOSTIC_MESSAGE_TO_MAIN_PROGRAM);
-  WriteBytes(text, length, IDS_UNABLE_TO_WRITE_DIAGNOSTIC_MESSAGE_TO_MAIN_PROGRAM);
+  SendRecord(ide::RecordKind::Diagnostic, {length}, text, length, IDS_UNABLE_TO_SIGNAL_MAIN_TO_PROCESS_DIAGNOSTIC_MESSAGE,
+             IDS_UNABLE_TO_WRITE_DIAGNOSTIC_MESSAGE_TO_MAIN_PROGRAM);
 }
 
 void SendPrintJob(uint32_t origin, const char* text, uint32_t length) {
-  {
-    std::lock_guard guard(recordLock);
-    AnnounceOrFail(ide::RecordKind::PrintJob, IDS_UNABLE_TO_SIGNAL_MAIN_TO_START_PRINTING);
-    WriteWord(origin, IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
-    WriteWord(length, IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
-    WriteBytes(text, length, IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
-  }
+  SendRecord(ide::RecordKind::PrintJob, {origin, length}, text, length, IDS_UNABLE_TO_SIGNAL_MAIN_TO_START_PRINTING,
+             IDS_UNABLE_TO_SEND_PRINT_JOB_TO_MAIN_PROGRAM);
   if (settings.ideWindow) SetForegroundWindow(settings.ideWindow);
 }
 
-void SendExceptionText() {
-  std::lock_guard guard(recordLock);
-  AnnounceOrFail(ide::RecordKind::Exception, IDS_UNABLE_TO_SIGNAL_MAIN_TO_PROCESS_EXCEPTION);
-  WriteWord(static_cast<uint32_t>(exceptionText.length), IDS_UNABLE_TO_SEND_EXCEPTION_TEXT_TO_MAIN_PROGRAM);
-  WriteBytes(exceptionText.text, static_cast<uint32_t>(exceptionText.length),
+void SendExceptionText(const char* text, uint32_t length) {
+  SendRecord(ide::RecordKind::Exception, {length}, text, length, IDS_UNABLE_TO_SIGNAL_MAIN_TO_PROCESS_EXCEPTION,
              IDS_UNABLE_TO_SEND_EXCEPTION_TEXT_TO_MAIN_PROGRAM);
-  FreeTextBuffer(&exceptionText);
 }
 
 void NotifyProgramPaused() { SignalIdeEvent(ide::kNotifyPaused); }

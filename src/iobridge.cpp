@@ -1,6 +1,7 @@
 #include "iobridge.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,8 @@ std::atomic<int32_t> deliveringOutput{0};
 std::atomic<int32_t> waitingForInput{0};
 std::atomic<uint32_t> deliveries{0};
 HANDLE outputDelivered;
+// Set once this thread has made the bridge's events.
+HANDLE bridgeEventsMade;
 
 bool OutputReachesConsole() { return !settings.outputRedirected || settings.outputToConsole; }
 
@@ -41,6 +44,9 @@ bool SignalNeedsConsole(bool needALine) {
   return OutputReachesConsole();
 }
 
+// The C library's error code of a stream call that failed.
+int LastErrorCode() { return errno != 0 ? errno : EIO; }
+
 // Room for one more byte, a line feed that may be added and the terminator.
 void MakeRoomInFileLine() {
   if (fileLine.length + 3 <= fileLine.capacity) return;
@@ -54,11 +60,11 @@ void MakeRoomInFileLine() {
 }
 
 // Reads up to and including a line feed, or to the end of the file; NUL bytes are kept.
-void ReadFileLine() {
+void ReadFileLine(FILE* input) {
   fileLine.length = 0;
   for (;;) {
     MakeRoomInFileLine();
-    int c = GetCharUnlocked(inputFile);  // this thread alone reads the file
+    int c = GetCharUnlocked(input);  // this thread alone reads the file
     if (c == EOF) return;
     fileLine.text[fileLine.length++] = static_cast<char>(c);
     if (c == '\n') return;
@@ -74,22 +80,36 @@ int32_t EndOfInputLine() {
   return 0;
 }
 
-// The next line of the input file in fileLine, with its length.
+// The next line of the input file in fileLine, with its length. Once the end of the run has
+// taken the input file, every read meets the end of input.
 int32_t NextFileLine() {
   fileLine.length = 0;
   MakeRoomInFileLine();
-  if (inputAtEnd || feof(inputFile)) return EndOfInputLine();
-  ReadFileLine();
-  if (ferror(inputFile)) {
+  FILE* input = inputAtEnd ? nullptr : BorrowRedirectionFile(&inputFile);
+  if (!input) return EndOfInputLine();
+  if (!feof(input)) ReadFileLine(input);
+  int readError = ferror(input) ? LastErrorCode() : 0;
+  if (readError != 0) clearerr(input);
+  ReturnRedirectionFile(&inputFile);
+  if (readError != 0) {
     // The program's read fails with the C library's text; the line handed over is empty.
-    bridge.setReadError(strerror(errno));
-    clearerr(inputFile);
+    bridge.setReadError(strerror(readError));
     return fileLine.length = 0;
   }
   if (fileLine.length == 0) return EndOfInputLine();
   if (fileLine.text[fileLine.length - 1] != '\n') fileLine.text[fileLine.length++] = '\n';
   if (settings.echoInput) DeliverOutputLine(fileLine.text, fileLine.length);
   return fileLine.length;
+}
+
+// A failed write or flush ends the run with its report: output must never vanish silently.
+void WriteOutputFile(const char* text, int32_t length) {
+  FILE* output = BorrowRedirectionFile(&outputFile);
+  if (!output) return;  // the run has ended
+  size_t count = static_cast<size_t>(length);
+  int writeError = fwrite(text, 1, count, output) == count && fflush(output) == 0 ? 0 : LastErrorCode();
+  int closeError = ReturnRedirectionFile(&outputFile);
+  if (writeError != 0 || closeError != 0) ReportOutputFailure(writeError != 0 ? writeError : closeError);
 }
 
 // The flag changes before each announcement, so that a resume in between announces the right
@@ -176,23 +196,20 @@ void LoadBridgeLibrary() {
   if (const char* missing = tldll::ImportExports(library, &bridge))
     ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, missing, path);
   outputDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  if (!outputDelivered) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
+  bridgeEventsMade = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!outputDelivered || !bridgeEventsMade) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
 }
+
+void WaitUntilBridgeEventsExist() { WaitForSingleObject(bridgeEventsMade, INFINITE); }
 
 void CaptureStandardOutput() {
   if (HANDLE ownError = bridge.captureStandardOutput()) SetStdHandle(STD_ERROR_HANDLE, ownError);
 }
 
 void DeliverOutputLine(const char* text, int32_t length) {
-  if (captureException) AppendToTextBuffer(&exceptionText, text, length);
+  CaptureOutput(text, length);
   if (OutputReachesConsole()) SendOutputToConsole(text, length);
-  if (!settings.outputRedirected) return;
-  if (printJob) {
-    AppendToTextBuffer(&printText, text, length);
-  } else if (outputFile) {
-    fwrite(text, 1, static_cast<size_t>(length), outputFile);
-    fflush(outputFile);
-  }
+  if (settings.outputRedirected && !AddToPrintJob(text, length)) WriteOutputFile(text, length);
 }
 
 DWORD WINAPI IoBridgeThread(LPVOID) {
@@ -200,6 +217,7 @@ DWORD WINAPI IoBridgeThread(LPVOID) {
   haveALine = CreateEventA(nullptr, TRUE, FALSE, tldll::kHaveALine);
   if (!needALine || !haveALine) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
   DeliverOutputWhileWaiting(haveALine, DeliverPendingOutput);
+  SetEvent(bridgeEventsMade);
   // Output first: a prompt the program printed is shown before its input is asked for.
   HANDLE events[2] = {haveALine, needALine};
   char consoleLine[kConsoleLineBuffer];

@@ -20,6 +20,9 @@ extern std::atomic<int32_t> waitingForConsoleLine;
 void CaptureStandardOutput();
 
 DWORD WINAPI IoBridgeThread(LPVOID);
+// Returns once the I/O bridge thread has made the bridge's events: the support classes connect
+// the program's streams to them as soon as the VM runs.
+void WaitUntilBridgeEventsExist();
 void DeliverOutputLine(const char* text, int32_t length);
 // Returns once every output text the program wrote so far has reached its destinations, or at
 // once when the bridge thread is held up reading a line of the input file.

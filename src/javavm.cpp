@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "javavm.h"
 
@@ -65,6 +67,47 @@ void PreloadDebuggingTransport() {
   ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
 }
 
+// What the VM says while it is being created: the reason it gives when it cannot be created.
+std::mutex creationLock;
+std::atomic<int32_t> creatingVm;
+std::string creationMessages;
+
+jint JNICALL PrintFromVm(FILE* stream, const char* format, va_list arguments) {
+  if (creatingVm) {
+    va_list copy;
+    va_copy(copy, arguments);
+    char text[2048];
+    vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    std::lock_guard guard(creationLock);
+    creationMessages += text;
+  }
+  return vfprintf(stream, format, arguments);
+}
+
+[[noreturn]] void ReportCreationFailure() {
+  std::string reason;
+  {
+    std::lock_guard guard(creationLock);
+    reason = creationMessages;
+  }
+  size_t start = reason.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM_1015);
+  reason = reason.substr(start, reason.find_last_not_of(" \t\r\n") + 1 - start);
+  ReportFatalErrorToIde(IDS_UNABLE_TO_CREATE_JAVA_VM_1048, reason.c_str());
+}
+
+// A VM that gives up while it is being created ends the process from inside its creation (the
+// heap it was given cannot be reserved): the run ends in order with the VM's reason instead.
+// At any other time the VM's own exit or abort goes on.
+void JNICALL VmExits(jint) {
+  if (creatingVm) ReportCreationFailure();
+}
+
+void JNICALL VmAborts() {
+  if (creatingVm) ReportCreationFailure();
+}
+
 }  // namespace
 
 void StartJavaVM() {
@@ -80,8 +123,11 @@ void StartJavaVM() {
   char* withCodePage[kMaxOptions + 1];
   for (int i = 0; i < optionCount; ++i) withCodePage[i] = optionTexts[i];
   withCodePage[optionCount] = codePageOption;
-  if (CreateJavaVm(library, version, withCodePage, optionCount + 1, &javaVm, &mainEnv) < 0)
-    ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM);
+  creatingVm = 1;
+  jint created = CreateJavaVm(library, version, withCodePage, optionCount + 1, &javaVm, &mainEnv,
+                              {PrintFromVm, VmExits, VmAborts});
+  if (created < 0) ReportCreationFailure();
+  creatingVm = 0;
 
   LogLine(kLogVmOptions);
   for (int i = 0; i < optionCount; ++i) LogLine(kLogVmOption, optionTexts[i]);

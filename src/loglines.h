@@ -39,6 +39,7 @@ enum JavaStep : int {
   StepAppletStringClass = 5,
   StepAppletParameterArray = 6,
   StepAppletParameterString = 7,
+  StepAppletBaseClass = 8,  // java/applet/Applet, to check that the class is an applet
   // The program's main.
   StepMainClass = 10,
   StepMainMethod = 11,

@@ -1,5 +1,6 @@
 // Calls into the Java program and the IDE's support classes, on the main thread.
 #include <cstring>
+#include <string>
 
 #include "common/text_encoding.h"
 #include "iobridge.h"
@@ -9,10 +10,38 @@ std::atomic<int32_t> programReturned;
 
 namespace {
 
+void AppendModifiedUtf8Unit(std::string* out, uint32_t unit) {
+  *out += static_cast<char>(0xE0 | (unit >> 12));
+  *out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+  *out += static_cast<char>(0x80 | (unit & 0x3F));
+}
+
+// JNI takes modified UTF-8 (from well-formed UTF-8): a character beyond the Basic Multilingual
+// Plane travels as its two UTF-16 surrogates of three bytes each, and NUL as two bytes.
+std::string ModifiedUtf8(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte == 0) {
+      out += "\xC0\x80";
+    } else if (byte >= 0xF0) {
+      auto next = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(utf8[i + k]) & 0x3F); };
+      uint32_t offset = (((byte & 0x07u) << 18) | next(1) << 12 | next(2) << 6 | next(3)) - 0x10000;
+      AppendModifiedUtf8Unit(&out, 0xD800 + (offset >> 10));
+      AppendModifiedUtf8Unit(&out, 0xDC00 + (offset & 0x3FF));
+      i += 3;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
 // Command-line texts are UTF-8 on this system; anything else is read as code page 1252, so the
 // VM always receives well-formed text.
 jstring NewJavaString(JNIEnv* env, const char* text) {
-  return env->NewStringUTF(tolvane::ToUtf8(text).c_str());
+  return env->NewStringUTF(ModifiedUtf8(tolvane::ToUtf8(text)).c_str());
 }
 
 jobjectArray NewStringArray(JNIEnv* env, const TextList& list, JavaStep arrayStep, JavaStep elementStep,
@@ -41,11 +70,12 @@ jobjectArray NewStringArray(JNIEnv* env, const TextList& list, JavaStep arraySte
 }
 
 // The program ended with an exception: from now on its output is also the exception text. What
-// it printed before is delivered first, so that none of it is taken for the exception's text.
+// it printed before is delivered first, so that none of it is taken for the exception's text. A
+// run that another thread ended meanwhile (System.exit) captures nothing any more.
 void CaptureProgramException(JNIEnv* env) {
   Sleep(200);
   WaitUntilOutputDelivered();
-  captureException = 1;
+  StartExceptionCapture();
   env->ExceptionDescribe();
 }
 
@@ -163,6 +193,11 @@ void InvokeMain() {
 
 void InvokeAppletRunner() {
   jclass appletClass = RequiredClass(mainEnv, settings.className, StepAppletClass);
+  // The applet runner takes any object where it expects an applet: another class would crash
+  // the VM there.
+  jclass appletBase = RequiredClass(mainEnv, "java/applet/Applet", StepAppletBaseClass);
+  if (!mainEnv->IsAssignableFrom(appletClass, appletBase))
+    ReportFatalError(IDS_THE_CLASS_IS_NOT_AN_APPLET, settings.className);
   jmethodID constructor = mainEnv->GetMethodID(appletClass, "<init>", "()V");
   if (!constructor) {
     LogJavaFailure(mainEnv, StepAppletConstructor);

@@ -2,66 +2,54 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "contract/ide_link.h"
 #include "iobridge.h"
 #include "runner.h"
 
-std::atomic<int32_t> finished;
 std::atomic<int32_t> consoleVisible;
-std::atomic<int32_t> captureException;
-TextBuffer exceptionText;
 
 namespace {
 
-void CloseRedirectionFiles() {
-  if (FILE* input = inputFile) {
-    inputFile = nullptr;
-    fclose(input);
-  }
-  if (FILE* output = outputFile) {
-    outputFile = nullptr;
-    fclose(output);
-  }
-}
+// Held while the end of the run closes the files and sends what is pending, and by the thread
+// that ends the process from then on: another thread that ends the run meanwhile waits here, so
+// that no record is cut off by the process ending under it, and the process ends once.
+std::recursive_mutex endingLock;
 
-// Each flag is cleared before its record goes out, so that a failed send, which ends the run
-// through here again, does not send it twice.
 bool SendPendingException() {
-  if (!captureException.exchange(0)) return false;
-  SendExceptionText();
+  TextBuffer text;
+  if (!TakeExceptionText(&text)) return false;
+  SendExceptionText(text.text, static_cast<uint32_t>(text.length));
+  FreeTextBuffer(&text);
   return true;
 }
 
 bool SendPendingPrintJob() {
-  if (!printJob.exchange(0)) return false;
-  SendPrintJob(0, printText.text, static_cast<uint32_t>(printText.length));
-  FreeTextBuffer(&printText);
+  TextBuffer text;
+  if (!TakePrintJob(&text)) return false;
+  SendPrintJob(0, text.text, static_cast<uint32_t>(text.length));
+  FreeTextBuffer(&text);
   return true;
+}
+
+// Closes the files and sends the exception text and the print job; each is taken before it is
+// sent, so that a failed send, which ends the run through TerminateRunner again, finds nothing
+// left to send twice. An output file that failed to close is reported once the records are out.
+void EndRedirection(bool logSends) {
+  int closeError = TakeRedirectionFiles();
+  if (SendPendingException() && logSends) LogLine(kLogExceptionSent);
+  if (SendPendingPrintJob() && logSends) LogLine(kLogPrintJobSent);
+  if (closeError != 0) ReportOutputFailure(closeError);
 }
 
 }  // namespace
 
-void AppendToTextBuffer(TextBuffer* buffer, const char* text, int32_t length) {
-  if (buffer->length + length + 1 > buffer->capacity) {
-    int32_t capacity = buffer->length + length + 10000;
-    char* grown = static_cast<char*>(realloc(buffer->text, static_cast<size_t>(capacity)));
-    if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "program output");
-    buffer->text = grown;
-    buffer->capacity = capacity;
-  }
-  memcpy(buffer->text + buffer->length, text, static_cast<size_t>(length));
-  buffer->length += length;
-  buffer->text[buffer->length] = '\0';
-}
-
-void FreeTextBuffer(TextBuffer* buffer) {
-  free(buffer->text);
-  *buffer = TextBuffer{};
-}
-
 void EndOfRun() {
-  finished = 1;
+  // The output the program wrote last reaches its file before the IDE hears that it finished,
+  // and so does the report of a write that failed.
+  WaitUntilOutputDelivered();
+  if (!MarkRunFinished()) return;  // another thread ended the run
   SetConsoleStatus(StatusFinished);
   SignalIdeEvent(ide::kNotifyFinished);
   LogLine(kLogIdeNotified);
@@ -72,10 +60,10 @@ void EndOfRun() {
   fflush(stdout);
   fflush(stderr);
   WaitUntilOutputDelivered();
-  CloseRedirectionFiles();
-  if (SendPendingException()) LogLine(kLogExceptionSent);
-  if (SendPendingPrintJob()) LogLine(kLogPrintJobSent);
-
+  {
+    std::lock_guard guard(endingLock);
+    EndRedirection(true);
+  }
   LogLine(kLogConsoleVisibility, static_cast<int>(consoleVisible));
   if (!consoleVisible) TerminateRunner();
 }
@@ -86,9 +74,8 @@ void EndRunFromVmExit() {
 }
 
 void TerminateRunner() {
-  CloseRedirectionFiles();
-  SendPendingException();
-  SendPendingPrintJob();
+  endingLock.lock();  // never released: the process ends
+  EndRedirection(false);
   SignalIdeEvent(ide::kNotifyHalted);
   ExitProcess(0);
 }

@@ -1,4 +1,6 @@
 // The control-signal thread: the IDE's pause, resume and terminate requests, and the IDE's end.
+#include <mutex>
+
 #include "contract/ide_link.h"
 #include "runner.h"
 
@@ -6,10 +8,16 @@ std::atomic<int32_t> paused;
 
 namespace {
 
-// Runs one of the support class's thread methods on a thread attached to the VM.
+// Pause and resume requests, and the span in which the support class can act on the program's
+// threads (JRE 1.3 mode): from the end of its set-up until the VM is destroyed.
+std::mutex controlLock;
+int32_t threadControlReady;
+
+// Runs one of the support class's thread methods on a thread attached to the VM. A thread that
+// cannot attach (the VM is going away) has no program threads left to act on.
 void CallThreadControl(const char* method, JavaStep classStep, JavaStep methodStep) {
   JNIEnv* env = nullptr;
-  javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+  if (javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) != JNI_OK || !env) return;
   jclass setUp = RequiredClass(env, kSetUpClass, classStep);
   jmethodID control = RequiredStaticMethod(env, setUp, kSetUpClass, method, "()V", methodStep);
   env->CallStaticVoidMethod(setUp, control);
@@ -36,21 +44,36 @@ void RunWorker(LPTHREAD_START_ROUTINE worker) {
   CloseHandle(thread);
 }
 
+bool WorkerCanRun() { return settings.jre13Mode && threadControlReady; }
+
 void Pause() {
+  std::lock_guard guard(controlLock);
   if (paused || finished) return;
-  if (settings.jre13Mode) RunWorker(PauseWorker);
+  if (WorkerCanRun()) RunWorker(PauseWorker);
   SetPausedAndAnnounce(1);
 }
 
 void Resume() {
+  std::lock_guard guard(controlLock);
   if (!paused || finished) return;
-  if (settings.jre13Mode) RunWorker(ResumeWorker);
+  if (WorkerCanRun()) RunWorker(ResumeWorker);
   SetPausedAndAnnounce(0);
 }
 
 HANDLE OpenIdeEvent(const char* name) { return OpenEventA(EVENT_ALL_ACCESS, FALSE, name); }
 
 }  // namespace
+
+void EnableThreadControl() {
+  std::lock_guard guard(controlLock);
+  threadControlReady = 1;
+  if (paused && settings.jre13Mode) RunWorker(PauseWorker);
+}
+
+void DisableThreadControl() {
+  std::lock_guard guard(controlLock);
+  threadControlReady = 0;
+}
 
 DWORD WINAPI SignalThread(LPVOID) {
   HANDLE handles[4] = {OpenIdeEvent(ide::kSaysPause), OpenIdeEvent(ide::kSaysResume),

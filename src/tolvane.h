@@ -48,6 +48,7 @@ struct RunnerSettings {
   int32_t inputFromDisk;        // -i, -ii: the input is a file on disk, so no line is waited for
   int32_t outputRedirected;     // -o, -oo, -p, -pp
   int32_t outputToConsole;      // -oo, -pp
+  char* outputFileName;         // -o, -oo: named in messages about the file
   HANDLE logFile;               // -props: the log's handle, written only when logging is on
   int32_t maxHeapMB;            // -props
   int32_t jre13Mode;            // -props
@@ -86,7 +87,7 @@ int ShowStringTableMessage(int titleId, int textId, UINT style, ...);
 // ---- The IDE link.
 void SendDiagnostic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SendPrintJob(uint32_t origin, const char* text, uint32_t length);
-void SendExceptionText();
+void SendExceptionText(const char* text, uint32_t length);
 void NotifyProgramPaused();
 void NotifyProgramResumed();
 void NotifyTerminate();

@@ -56,6 +56,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   bridge.setInputWithoutWaiting(settings.inputFromDisk);
   LogLine(kLogBridgeLoaded);
   StartServiceThread(IoBridgeThread);
+  WaitUntilBridgeEventsExist();
   LogLine(kLogBridgeThreadCreated);
   StartServiceThread(SignalThread);
   LogLine(kLogSignalThreadCreated);
@@ -63,6 +64,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   StartJavaVM();
   LogLine(kLogVmStarted);
   InvokeInitialize();
+  EnableThreadControl();
   LogLine(kLogSetUpInvoked);
   CaptureStandardOutput();
   if (settings.appletMode) {
@@ -75,7 +77,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   programReturned = 1;
   LogLine(kLogProgramReturned);
   StopJavaVM();
+  DisableThreadControl();
   LogLine(kLogVmDestroyed, static_cast<int>(finished));
-  if (!finished) EndOfRun();
+  EndOfRun();
   ExitThread(0);
 }

@@ -1,12 +1,14 @@
-// Files and pipes on descriptors. Share modes are kept with advisory locks (flock), so that two
-// opens that Windows would refuse, such as reading and truncating the same file, fail here too.
+// Files and pipes on descriptors. Share modes hold within the process, as Windows keeps them:
+// an open that conflicts with one this process holds on the same file (the same device and
+// inode, whatever the names) is refused, so that a run never truncates its own input. They are
+// not kept across processes: advisory locks there would let any other user block a run.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
 
 #include "kernel_internal.h"
 
@@ -19,14 +21,61 @@ bool IsStream(int fd) {
   return fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
 }
 
-// Readers that let others read share the file; everyone else wants it alone.
-int LockFor(DWORD access, DWORD shareMode) {
-  if (shareMode & FILE_SHARE_WRITE) return 0;
-  bool shared = !(access & GENERIC_WRITE) && (shareMode & FILE_SHARE_READ);
-  return shared ? LOCK_SH : LOCK_EX;
+struct SharedOpen {
+  dev_t device;
+  ino_t inode;
+  DWORD access;
+  DWORD shareMode;
+};
+
+std::mutex openFilesLock;
+std::unordered_map<int, SharedOpen>& OpenFiles() {
+  static std::unordered_map<int, SharedOpen> files;
+  return files;
+}
+
+// A descriptor may have been closed without CloseHandle (fclose of a stream made on it), and
+// its number taken again: an entry counts only while its descriptor still shows its file.
+bool StillOpen(int fd, const SharedOpen& open) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_dev == open.device && st.st_ino == open.inode;
+}
+
+bool Conflicts(const SharedOpen& held, DWORD access, DWORD shareMode) {
+  bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
+  bool heldReads = held.access & GENERIC_READ, heldWrites = held.access & GENERIC_WRITE;
+  return (reads && !(held.shareMode & FILE_SHARE_READ)) || (writes && !(held.shareMode & FILE_SHARE_WRITE)) ||
+         (heldReads && !(shareMode & FILE_SHARE_READ)) || (heldWrites && !(shareMode & FILE_SHARE_WRITE));
+}
+
+// Records the open of `fd` unless it conflicts with another open of the same file.
+bool ClaimSharedOpen(int fd, const struct stat& st, DWORD access, DWORD shareMode) {
+  std::lock_guard guard(openFilesLock);
+  auto& files = OpenFiles();
+  files.erase(fd);  // a number closed by fclose and given out again
+  for (auto it = files.begin(); it != files.end();) {
+    if (!StillOpen(it->first, it->second)) {
+      it = files.erase(it);
+      continue;
+    }
+    if (it->second.device == st.st_dev && it->second.inode == st.st_ino && Conflicts(it->second, access, shareMode))
+      return false;
+    ++it;
+  }
+  files[fd] = SharedOpen{st.st_dev, st.st_ino, access, shareMode};
+  return true;
 }
 
 }  // namespace
+
+namespace tolvane::kernel {
+
+void ForgetSharedOpen(int fd) {
+  std::lock_guard guard(openFilesLock);
+  OpenFiles().erase(fd);
+}
+
+}  // namespace tolvane::kernel
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
@@ -57,15 +106,15 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     SetLastError(static_cast<DWORD>(error));
     return INVALID_HANDLE_VALUE;
   }
-  // Locked before truncating, so that a refused open leaves the file as it was.
-  int lock = S_ISREG(st.st_mode) ? LockFor(desiredAccess, shareMode) : 0;
-  if (lock && flock(fd, lock | LOCK_NB) != 0) {
+  // Checked before truncating, so that a refused open leaves the file as it was.
+  if (S_ISREG(st.st_mode) && !ClaimSharedOpen(fd, st, desiredAccess, shareMode)) {
     close(fd);
-    SetLastError(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : static_cast<DWORD>(errno));
+    SetLastError(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;
   }
   if (truncate && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     int error = errno;
+    ForgetSharedOpen(fd);
     close(fd);
     SetLastError(static_cast<DWORD>(error));
     return INVALID_HANDLE_VALUE;

@@ -47,6 +47,7 @@ BOOL CloseHandle(HANDLE handle) {
       Table().erase(it);
     }
   }
+  ForgetSharedOpen(fd);
   // The object may outlive its handle (a running thread, an event other handles share).
   if (fd < 0 || close(fd) != 0) return FailWithErrno(FALSE);
   return TRUE;

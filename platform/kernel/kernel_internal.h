@@ -32,6 +32,9 @@ T FailWithErrno(T result) {
   return result;
 }
 
+// Drops the share mode of a file opened on `fd`; called when its handle is closed.
+void ForgetSharedOpen(int fd);
+
 // Removes the named objects this process created; called on every way out of the process.
 void RemoveCreatedNamedObjects();
 

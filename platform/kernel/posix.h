@@ -13,12 +13,16 @@ namespace tolvane::kernel {
 inline int DescriptorOf(HANDLE handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
 inline HANDLE HandleOf(int descriptor) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(descriptor)); }
 
-// The user's private runtime directory ($XDG_RUNTIME_DIR/vorel, else /tmp/vorel-<uid>), created
-// mode 0700 and checked to belong to the user. Empty when it cannot be made; errno tells why.
+// The user's private runtime directory, created mode 0700 and checked to belong to the user: the
+// first of $XDG_RUNTIME_DIR/vorel, $TMPDIR/vorel-<uid> (/tmp without TMPDIR) and the user's cache
+// directory's vorel that can be taken. Empty when none can; errno and
+// NamedObjectDirectoryProblem() tell why.
 std::string UserRuntimeDirectory();
 // The per-user directory that holds named objects of this session (created mode 0700 and checked
 // to belong to the user). Empty when it cannot be made; errno tells why.
 std::string NamedObjectDirectory();
+// Which paths the last failed UserRuntimeDirectory() or NamedObjectDirectory() refused, and why.
+std::string NamedObjectDirectoryProblem();
 // A file made in the session directory that the process removes on every way out of it.
 void NoteCreatedNamedObject(const std::string& path);
 void ForgetCreatedNamedObject(const std::string& path);

@@ -64,8 +64,26 @@ bool HandleDialogKeys(HWND dialog, DialogHost& host, const MSG& message) {
 
 }  // namespace
 
+void DialogHost::RememberFocus(HWND dialog) {
+  HWND focus = GetFocus();
+  if (focus && IsChild(dialog, focus)) lastFocus_ = focus;
+}
+
+void DialogHost::RestoreFocus(HWND dialog) {
+  if (lastFocus_ && IsChild(dialog, lastFocus_) && TakesFocus(lastFocus_)) SetFocus(lastFocus_);
+  else SetInitialFocus(dialog);
+}
+
 LRESULT CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (DialogHost* host = DialogHostOf(window)) {
+    if (message == WM_ACTIVATE) {
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        host->RememberFocus(window);
+      } else if (!HIWORD(wParam)) {
+        host->RestoreFocus(window);
+        return 0;
+      }
+    }
     bool handled = false;
     LRESULT result = host->Handle(window, message, wParam, lParam, &handled);
     if (handled) return result;
@@ -107,6 +125,8 @@ int RunModalDialog(HWND dialog, HWND owner, bool taskModal) {
     disable(TopLevelOf(owner));
   }
 
+  if (!disabled.empty())
+    if (auto object = FindOwnWindow(dialog)) object->server.SetModal();
   ShowWindow(dialog, SW_SHOWNORMAL);
   if (DialogHost* host = DialogHostOf(dialog)) host->SetInitialFocus(dialog);
   bool quit = false;

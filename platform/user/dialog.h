@@ -20,6 +20,11 @@ class DialogHost : public ControlData {
   // A typed character that no control of the dialog takes; true when the dialog used it.
   virtual bool OnCharacter(HWND, WPARAM) { return false; }
 
+  // A dialog that loses the activation keeps the control that had the focus, and gives it the
+  // focus again when it is activated (else the first focus), as Windows dialogs do.
+  void RememberFocus(HWND dialog);
+  void RestoreFocus(HWND dialog);
+
   void End(int result) {
     result_ = result;
     ended_ = true;
@@ -28,6 +33,7 @@ class DialogHost : public ControlData {
   int result() const { return result_; }
 
  private:
+  HWND lastFocus_ = nullptr;
   bool ended_ = false;
   int result_ = 0;
 };

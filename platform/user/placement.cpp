@@ -71,6 +71,8 @@ BOOL PlaceOwn(const std::shared_ptr<WindowObject>& window, HWND insertAfter, int
   const bool moved = after.left != before.left || after.top != before.top;
   const bool resized = Width(after) != Width(before) || Height(after) != Height(before);
   if (moved || resized) window->server.MoveResize(after);
+  if (resized && !window->IsChild() && !(window->style & WS_THICKFRAME))
+    window->server.SetFixedSize(Width(after), Height(after));
   if (!(flags & SWP_NOZORDER)) Restack(*window, position.hwndInsertAfter);
   StoreRect(*window, after);
 
@@ -197,7 +199,12 @@ void RefreshSizeHints(WindowObject& window) {
     CallProcedure(object, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   if (info.ptMinTrackSize.x == window.minimumTrackSize.x && info.ptMinTrackSize.y == window.minimumTrackSize.y) return;
   window.minimumTrackSize = info.ptMinTrackSize;
-  window.server.SetMinimumSize(info.ptMinTrackSize.x, info.ptMinTrackSize.y);
+  if (window.style & WS_THICKFRAME) {
+    window.server.SetMinimumSize(info.ptMinTrackSize.x, info.ptMinTrackSize.y);
+  } else {
+    const RECT rect = ReadRect(window);
+    window.server.SetFixedSize(Width(rect), Height(rect));
+  }
 }
 
 }  // namespace tolvane::user

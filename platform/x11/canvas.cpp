@@ -3,6 +3,8 @@
 
 #include <X11/Xft/Xft.h>
 
+#include <algorithm>
+
 #include "../win32_gdi.h"
 #include "xlib.h"
 
@@ -22,6 +24,9 @@ struct Canvas::State {
 namespace {
 
 XftFont* NativeFont(const ScreenFont& font) { return reinterpret_cast<XftFont*>(font.native()); }
+
+constexpr LONG kCoordinateLimit = 32767;
+constexpr size_t kTextPiece = 1024;
 
 class TextColour {
  public:
@@ -71,10 +76,15 @@ void Canvas::SetClip(const Region& clip) {
 }
 
 void Canvas::FillRectangle(const RECT& rect, COLORREF colour) {
+  // Requests carry 16-bit coordinates; no drawable reaches beyond them, so the rest is cut off
+  // rather than wrapped around.
+  RECT inRange{std::max(rect.left, -kCoordinateLimit), std::max(rect.top, -kCoordinateLimit),
+               std::min(rect.right, kCoordinateLimit), std::min(rect.bottom, kCoordinateLimit)};
+  if (inRange.right <= inRange.left || inRange.bottom <= inRange.top) return;
   State& s = *state_;
   XSetForeground(s.display, s.gc, s.connection.PixelOf(colour));
-  XFillRectangle(s.display, s.target, s.gc, rect.left, rect.top, static_cast<unsigned>(rect.right - rect.left),
-                 static_cast<unsigned>(rect.bottom - rect.top));
+  XFillRectangle(s.display, s.target, s.gc, inRange.left, inRange.top,
+                 static_cast<unsigned>(inRange.right - inRange.left), static_cast<unsigned>(inRange.bottom - inRange.top));
 }
 
 void Canvas::DrawPoints(const std::vector<POINT>& points, COLORREF colour) {
@@ -95,18 +105,29 @@ void Canvas::DrawWideLine(POINT from, POINT to, int width, COLORREF colour) {
   XSetLineAttributes(s.display, s.gc, 0, LineSolid, CapButt, JoinMiter);
 }
 
+// Text goes to the server in pieces: one call with a few hundred thousand characters makes more
+// requests than Xlib can number, and it aborts. Pieces wholly outside the coordinates a request
+// can carry are left out, as no drawable shows them.
 void Canvas::DrawText(const ScreenFont& font, COLORREF colour, int x, int baseline, std::u32string_view text) {
   TextColour textColour(state_->connection, colour);
-  XftDrawString32(state_->draw, textColour.get(), NativeFont(font), x, baseline,
-                  reinterpret_cast<const FcChar32*>(text.data()), static_cast<int>(text.size()));
+  long at = x;
+  for (size_t start = 0; start < text.size() && at < kCoordinateLimit; start += kTextPiece) {
+    std::u32string_view piece = text.substr(start, kTextPiece);
+    int width = font.TextWidth(piece);
+    if (at + width > -kCoordinateLimit)
+      XftDrawString32(state_->draw, textColour.get(), NativeFont(font), static_cast<int>(at), baseline,
+                      reinterpret_cast<const FcChar32*>(piece.data()), static_cast<int>(piece.size()));
+    at += width;
+  }
 }
 
 void Canvas::DrawCharacters(const ScreenFont& font, COLORREF colour, const std::vector<int>& xs, int baseline,
                             std::u32string_view text) {
   TextColour textColour(state_->connection, colour);
   for (size_t i = 0; i < text.size() && i < xs.size(); ++i)
-    XftDrawString32(state_->draw, textColour.get(), NativeFont(font), xs[i], baseline,
-                    reinterpret_cast<const FcChar32*>(&text[i]), 1);
+    if (xs[i] > -kCoordinateLimit && xs[i] < kCoordinateLimit)
+      XftDrawString32(state_->draw, textColour.get(), NativeFont(font), xs[i], baseline,
+                      reinterpret_cast<const FcChar32*>(&text[i]), 1);
 }
 
 void Canvas::StartBuffer(const RECT& box) {

@@ -77,7 +77,7 @@ void InternAtoms(Display* display, Atoms* atoms) {
       "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_HIDDEN",
       "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
       "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD",
-      "TARGETS", "MULTIPLE", "TIMESTAMP", "TEXT", "INCR", "_TOLVANE_SELECTION", "_TOLVANE_WAKE"};
+      "TARGETS", "MULTIPLE", "TIMESTAMP", "TEXT", "INCR", "_TOLVANE_SELECTION", "_TOLVANE_WAKE", "_MOTIF_WM_HINTS"};
   constexpr int count = sizeof names / sizeof names[0];
   static_assert(count * sizeof(Atom) == sizeof(Atoms));
   Atom values[count];

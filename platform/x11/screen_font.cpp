@@ -4,6 +4,9 @@
 #include <X11/Xft/Xft.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "xlib.h"
 
 namespace tolvane::x11 {
@@ -53,12 +56,19 @@ bool ScreenFont::DeclaresFixedPitch() const {
   return spacing >= FC_MONO;
 }
 
+// Xft gives the advance in 16 bits: the text is measured in pieces that stay within them, and
+// the advances added up.
 int ScreenFont::TextWidth(std::u32string_view text) const {
-  if (text.empty()) return 0;
-  XGlyphInfo extents;
-  XftTextExtents32(DisplayOf(connection_), NativeFont(*this), reinterpret_cast<const FcChar32*>(text.data()),
-                   static_cast<int>(text.size()), &extents);
-  return extents.xOff;
+  const size_t piece = static_cast<size_t>(std::max(1, 32767 / std::max(MaxAdvance(), 1)));
+  long width = 0;
+  for (size_t start = 0; start < text.size(); start += piece) {
+    std::u32string_view part = text.substr(start, piece);
+    XGlyphInfo extents;
+    XftTextExtents32(DisplayOf(connection_), NativeFont(*this), reinterpret_cast<const FcChar32*>(part.data()),
+                     static_cast<int>(part.size()), &extents);
+    width += extents.xOff;
+  }
+  return static_cast<int>(std::min<long>(width, INT_MAX));
 }
 
 }  // namespace tolvane::x11

@@ -73,6 +73,17 @@ void SetIcons(Display* display, Window window, Atom property, const std::vector<
                   reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
+// The Motif window manager hints, which EWMH managers still read: the functions the frame offers.
+void SetAllowedActions(Display* display, Window window, Atom property, const TopLevelProperties& properties) {
+  if (properties.resizable && properties.minimizable && properties.maximizable) return;
+  constexpr long kFunctionsGiven = 1, kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+  long hints[5] = {kFunctionsGiven, kMove | kClose, 0, 0, 0};  // flags, functions, decorations, input, status
+  if (properties.resizable) hints[1] |= kResize;
+  if (properties.minimizable) hints[1] |= kMinimize;
+  if (properties.maximizable) hints[1] |= kMaximize;
+  XChangeProperty(display, window, property, property, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+}
+
 }  // namespace
 
 ServerWindow ServerWindow::Create(const Connection& connection, WindowId parent, const RECT& rect, PointerShape cursor,
@@ -144,6 +155,11 @@ void ServerWindow::SetTopLevelProperties(const TopLevelProperties& properties) c
   size.y = properties.rect.top;
   size.width = properties.rect.right - properties.rect.left;
   size.height = properties.rect.bottom - properties.rect.top;
+  if (!properties.resizable) {
+    size.flags |= PMinSize | PMaxSize;
+    size.min_width = size.max_width = AtLeastOne(size.width);
+    size.min_height = size.max_height = AtLeastOne(size.height);
+  }
   std::string name = program_invocation_short_name;
   std::string className = properties.className;
   XClassHint classHint{name.data(), className.data()};
@@ -156,7 +172,26 @@ void ServerWindow::SetTopLevelProperties(const TopLevelProperties& properties) c
   XChangeProperty(display, id_, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
   if (properties.transientFor) XSetTransientForHint(display, id_, properties.transientFor);
+  SetAllowedActions(display, id_, atoms.motifWmHints, properties);
   SetIcons(display, id_, atoms.netWmIcon, properties.icons);
+}
+
+void ServerWindow::SetFixedSize(int width, int height) const {
+  Display* display = DisplayOf(*connection_);
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(display, id_, &hints, &supplied);
+  hints.flags |= PMinSize | PMaxSize;
+  hints.min_width = hints.max_width = AtLeastOne(width);
+  hints.min_height = hints.max_height = AtLeastOne(height);
+  XSetWMNormalHints(display, id_, &hints);
+}
+
+void ServerWindow::SetModal() const {
+  const Atoms& atoms = AtomsOf(*connection_);
+  long state = static_cast<long>(atoms.netWmStateModal);
+  XChangeProperty(DisplayOf(*connection_), id_, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&state), 1);
 }
 
 void ServerWindow::SetTitle(std::string_view text) const {

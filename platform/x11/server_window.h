@@ -29,6 +29,11 @@ struct TopLevelProperties {
   bool startIconic = false;
   bool dialog = false;
   WindowId transientFor = 0;  // the owner's window, 0 for none
+  // What the user may do to the window through its manager: a window without a sizing border
+  // keeps its size, one without a minimise or maximise box offers no such button.
+  bool resizable = true;
+  bool minimizable = true;
+  bool maximizable = true;
   std::string className;
   std::vector<IconImage> icons;
 };
@@ -67,6 +72,10 @@ class ServerWindow {
   // The title as WM_NAME, WM_ICON_NAME and their EWMH forms, from code page 1252 text.
   void SetTitle(std::string_view text) const;
   void SetMinimumSize(int width, int height) const;
+  // Minimum and maximum size both the given one: the user cannot resize the window.
+  void SetFixedSize(int width, int height) const;
+  // Asks the window manager to keep the window modal to its owner; read when it is first shown.
+  void SetModal() const;
   void GrabPointer() const;
 
   // Asks an EWMH window manager to activate the window.

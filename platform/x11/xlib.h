@@ -40,6 +40,7 @@ struct Atoms {
   Atom incr;
   Atom tolvaneSelection;
   Atom tolvaneWake;
+  Atom motifWmHints;
 };
 
 struct ChannelMask {

@@ -81,6 +81,9 @@ TEST(JavaFailure, EachFailedStepGivesItsLogLineRecordsAndMessage) {
       {"applet without a constructor that takes nothing", "NoDefaultApplet", true, "", "", true,
        {"[110] From Tolvane: About to invoke applet runner", "[EXC 02]: java.lang.NoSuchMethodError: "}, {},
        "Unable to find the method \"<init>\" in the class \"NoDefaultApplet\"", "", {}, {}},
+      {"a class that is not an applet", "Hello", true, "", "", true,
+       {"[110] From Tolvane: About to invoke applet runner"}, {},
+       "The class \"Hello\" is not an applet.\nAn applet's class extends java.applet.Applet.", "", {"[EXC"}, {}},
       {"a library without JNI_CreateJavaVM", "Hello", false, "", libm, true, {"[104] From Tolvane: Signal thread created"},
        {}, "Unable to locate procedure \"JNI_CreateJavaVM\" in DLL located at \"" + libm + "\"", "", {"[105]"}, {}},
       {"a VM that refuses its options", "Hello", false, "", "", true, {"[104] From Tolvane: Signal thread created"}, {},
@@ -135,22 +138,36 @@ TEST(JavaFailure, EachFailedStepGivesItsLogLineRecordsAndMessage) {
   }
 }
 
-// The VM ends the process itself (with _exit, inside JNI_CreateJavaVM) when it cannot reserve the
-// heap it was given, so the runner never sees a failed creation: the host notices the runner's
-// end and reports the failed run.
-TEST(JavaFailure, AHeapTheVmCannotReserveEndsTheRunAndTheHostReportsIt) {
+// A heap the VM cannot reserve, too large or too small: the VM gives up inside its creation and
+// would end the process there. The run ends in order instead, with message 1048 carrying the
+// VM's own reason, for the user, the IDE and the log.
+TEST(JavaFailure, AHeapTheVmCannotReserveIsReportedWithTheVmsReason) {
   Workspace& workspace = Workspace::Get();
-  RunnerOptions options("Hello");
-  options.heapMegabytes = 2147483647;
-  options.redirection = "-o " + (workspace / "huge-heap.out").string();
-  HostRun run = java_run::RunHost({"--verbose", "raw", java_run::OptionText(options)});
+  struct Case {
+    int megabytes;
+    std::string reason;
+  };
+  for (const Case& c : {Case{2147483647, "Could not reserve enough space for"}, Case{1, "Too small maximum heap"}}) {
+    SCOPED_TRACE(c.megabytes);
+    RunnerOptions options("Hello");
+    options.heapMegabytes = c.megabytes;
+    options.logging = true;
+    options.redirection = "-o " + (workspace / "heap.out").string();
+    auto log = workspace / "heap.log";
+    HostRun run = java_run::RunHost({"--log", log.string(), "raw", java_run::OptionText(options)});
 
-  ASSERT_FALSE(run.process.timedOut);
-  EXPECT_EQ(run.process.exitCode, 2);
-  EXPECT_TRUE(run.Traced("diagnostic: Tolvane: JVM Option: \"-Xmx2147483647m\"")) << run.process.err;
-  EXPECT_NE(run.process.err.find("Could not reserve enough space"), std::string::npos) << run.process.err;
-  EXPECT_NE(run.process.err.find("vorel: the runner ended abnormally (status 1)"), std::string::npos);
-  EXPECT_FALSE(run.Traced("event: VorelNotifyJavaProgramFinished"));
+    ASSERT_FALSE(run.process.timedOut);
+    const std::string& err = run.process.err;
+    const std::string message = "Unable to create Java VM\n\nError occurred during initialization of VM\n" + c.reason;
+    EXPECT_EQ(run.process.exitCode, 2) << err;
+    EXPECT_NE(err.find("Internal Tolvane Error\n" + message), std::string::npos) << err;
+    EXPECT_TRUE(run.Traced("diagnostic: Tolvane: Unable to create Java VM")) << err;
+    EXPECT_TRUE(run.Traced("event: VorelNotifyJavaProgramHalted")) << err;
+    EXPECT_FALSE(run.Traced("event: VorelNotifyJavaProgramFinished"));
+    EXPECT_TRUE(run.Traced("exit: 0")) << err;
+    EXPECT_TRUE(java_run::LogHasLinesInOrder(java_run::ReadWholeFile(log),
+                                             {"[120] From Tolvane: Error occurred: \"" + message}));
+  }
 }
 
 }  // namespace

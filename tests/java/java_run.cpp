@@ -153,23 +153,56 @@ int HostRun::TraceIndex(const std::string& line) const {
   return -1;
 }
 
-HostRun RunHost(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                std::chrono::milliseconds timeout) {
+namespace {
+
+std::vector<std::string> HostCommand(const std::vector<std::string>& arguments) {
   std::vector<std::string> command = {testing_support::BinaryDirectory() + "/vorel", "--trace"};
   command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+ProcessOptions HostOptions(const std::map<std::string, std::string>& environment, const fs::path& directory) {
   ProcessOptions options;
   options.environment = {{"DISPLAY", ""}, {"JAVA_HOME", JdkHome()},
                          {"XDG_CACHE_HOME", (Workspace::Get() / "cache").string()}};
   for (const auto& [name, value] : environment) options.environment[name] = value;
-  options.timeout = timeout;
-  options.workingDirectory = Workspace::Get().Directory().string();
+  options.workingDirectory = directory.empty() ? Workspace::Get().Directory().string() : directory.string();
+  return options;
+}
+
+HostRun Traced(testing_support::ProcessResult process) {
   HostRun run;
-  run.process = RunProcess(command, options);
+  run.process = std::move(process);
   std::istringstream lines(run.process.err);
   for (std::string line; std::getline(lines, line);)
     if (std::string part = TracePart(line); !part.empty()) run.trace.push_back(part);
   ReadExceptionText(run);
   return run;
+}
+
+}  // namespace
+
+HostRun RunHost(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                std::chrono::milliseconds timeout) {
+  ProcessOptions options = HostOptions(environment, {});
+  options.timeout = timeout;
+  return Traced(RunProcess(HostCommand(arguments), options));
+}
+
+std::unique_ptr<testing_support::RunningProcess> StartHost(const std::vector<std::string>& arguments,
+                                                           const fs::path& directory) {
+  return std::make_unique<testing_support::RunningProcess>(HostCommand(arguments), HostOptions({}, directory));
+}
+
+HostRun FinishHost(testing_support::RunningProcess& host, std::chrono::milliseconds timeout) {
+  return Traced(host.Finish(timeout));
+}
+
+int CrashReports(const fs::path& directory) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(directory))
+    if (entry.path().filename().string().rfind("hs_err_pid", 0) == 0) ++count;
+  return count;
 }
 
 std::string OptionText(const RunnerOptions& o) {

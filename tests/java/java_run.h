@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,14 @@ struct HostRun {
 // naming the build's JDK; `environment` adds to or replaces variables.
 HostRun RunHost(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {},
                 std::chrono::milliseconds timeout = std::chrono::seconds(90));
+// The same host left running while the test acts on it, in `directory` (empty: the workspace).
+std::unique_ptr<testing_support::RunningProcess> StartHost(const std::vector<std::string>& arguments,
+                                                           const fs::path& directory = {});
+// What a host started with StartHost showed, once it has ended (killed after `timeout`).
+HostRun FinishHost(testing_support::RunningProcess& host, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// The VM's crash reports (hs_err_pid*.log) in a directory.
+int CrashReports(const fs::path& directory);
 
 // What a runner option text is made of.
 struct RunnerOptions {

@@ -73,4 +73,31 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
   }
 }
 
+// The I/O thread makes the bridge's events before the VM starts, however late the thread runs:
+// otherwise the program's streams could not connect and its output would go nowhere.
+TEST(JavaOutput, OutputArrivesWhenTheIoThreadStartsLate) {
+  Workspace& workspace = Workspace::Get();
+  auto output = workspace / "late-thread.out";
+  HostRun run = java_run::RunHost(
+      {"run", "--classpath", workspace.Classes().string(), "--output", output.string(), "Hello"},
+      {{"LD_PRELOAD", TOLVANE_LATE_FIRST_THREAD}, {"LATE_FIRST_THREAD_MS", "1500"}});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  EXPECT_EQ(java_run::ReadWholeFile(output), "Hello, world!\n");
+}
+
+// Arguments reach the program as the characters they are, also beyond the Basic Multilingual
+// Plane.
+TEST(JavaOutput, ArgumentsArriveAsTheirCharacters) {
+  Workspace& workspace = Workspace::Get();
+  auto output = workspace / "code-points.out";
+  HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--output", output.string(),
+                                   "CodePoints", "plain", "\u00e9\u20ac", "\U0001F600 smile", "a\U00010348b"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  EXPECT_EQ(java_run::ReadWholeFile(output), "70 6c 61 69 6e\ne9 20ac\n1f600 20 73 6d 69 6c 65\n61 10348 62\n");
+}
+
 }  // namespace

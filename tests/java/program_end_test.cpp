@@ -75,6 +75,22 @@ TEST(JavaProgramEnd, AnExceptionFromMainIsSentAsItsStackTraceAndMainReturnedStil
       << written.substr(written.size() > 400 ? written.size() - 400 : 0);
 }
 
+// The exception's message may read as a diagnostic does ("Tolvane: "): the host still takes its
+// text for the exception text and reports the uncaught exception.
+TEST(JavaProgramEnd, AnExceptionTextThatBeginsLikeADiagnosticIsStillTheExceptionText) {
+  Workspace& workspace = Workspace::Get();
+  auto output = workspace / "tolvane-exception.out";
+  HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--output", output.string(),
+                                   "ThrowsTolvane"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 1) << run.process.err;
+  ASSERT_TRUE(run.exceptionRecord) << run.process.err;
+  EXPECT_TRUE(StartsWith(run.exceptionText,
+                         "Exception in thread \"main\" Tolvane: thrown by main\n\tat ThrowsTolvane.main(")) << run.exceptionText;
+  ExpectExceptionRecordAfterFinished(run);
+}
+
 // With a display the applet's constructor runs to its own throw; were the applet runner called
 // anyway, its window would hold the run open until the time limit.
 TEST(JavaProgramEnd, AnAppletWhoseConstructorThrowsNeverReachesTheAppletRunner) {

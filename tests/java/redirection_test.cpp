@@ -86,4 +86,24 @@ TEST(JavaRedirection, AnInputReadErrorReachesTheProgramAsIOException) {
   EXPECT_EQ(java_run::ReadWholeFile(output), "caught java.io.IOException: Input/output error\n");
 }
 
+// Output the output file cannot take ends the run with a message for the user, the same text
+// as a diagnostic record for the IDE and the report's log line; the host reports a failed run.
+TEST(JavaRedirection, OutputThatCannotBeWrittenEndsTheRunWithAMessage) {
+  Workspace& workspace = Workspace::Get();
+  auto log = workspace / "full.log";
+  HostRun run = java_run::RunHost({"--log", log.string(), "run", "--classpath", workspace.Classes().string(),
+                                   "--output", "/dev/full", "Hello"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  const std::string message =
+      "Unable to write to output file \"/dev/full\"\n\nError Message=No space left on device\nError Code=28";
+  EXPECT_EQ(run.process.exitCode, 2) << run.process.err;
+  EXPECT_NE(run.process.err.find("Internal Tolvane Error\n" + message), std::string::npos) << run.process.err;
+  EXPECT_TRUE(run.Traced("diagnostic: Tolvane: " + message.substr(0, message.find('\n')))) << run.process.err;
+  EXPECT_FALSE(run.Traced("event: VorelNotifyJavaProgramFinished")) << run.process.err;
+  EXPECT_TRUE(run.Traced("event: VorelNotifyJavaProgramHalted"));
+  EXPECT_TRUE(java_run::LogHasLinesInOrder(java_run::ReadWholeFile(log),
+                                           {"[120] From Tolvane: Error occurred: \"" + message.substr(0, 40)}));
+}
+
 }  // namespace

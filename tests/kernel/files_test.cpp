@@ -1,3 +1,5 @@
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +21,13 @@ class FilesTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
   std::string Path(const char* name) const { return (directory_ / name).string(); }
+  std::string Seed(const char* name, const char* text) const {
+    std::string path = Path(name);
+    FILE* file = fopen(path.c_str(), "w");
+    fputs(text, file);
+    fclose(file);
+    return path;
+  }
 
   std::filesystem::path directory_;
 };
@@ -47,10 +56,7 @@ TEST_F(FilesTest, WriteThenReadThroughBinaryStreams) {
 }
 
 TEST_F(FilesTest, AFileBeingReadCannotBeTruncatedByAnExclusiveWriter) {
-  std::string path = Path("input.txt");
-  FILE* seed = fopen(path.c_str(), "w");
-  fputs("keep me\n", seed);
-  fclose(seed);
+  std::string path = Seed("input.txt", "keep me\n");
   HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(in, INVALID_HANDLE_VALUE);
   HANDLE second = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -61,6 +67,76 @@ TEST_F(FilesTest, AFileBeingReadCannotBeTruncatedByAnExclusiveWriter) {
   EXPECT_EQ(std::filesystem::file_size(path), 8u);
   CloseHandle(in);
   CloseHandle(second);
+}
+
+// Whatever name reaches the file being read, a writer that would truncate it is refused.
+TEST_F(FilesTest, EveryNameOfAFileBeingReadIsRefusedToAnExclusiveWriter) {
+  std::string path = Seed("input.txt", "keep me\n");
+  std::filesystem::create_hard_link(path, Path("hard-link.txt"));
+  std::filesystem::create_symlink(path, Path("symbolic-link.txt"));
+  std::filesystem::create_directories(Path("sub"));
+  const std::string names[] = {path, Path("hard-link.txt"), Path("symbolic-link.txt"), Path("sub/../input.txt")};
+  HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(std::filesystem::file_size(path), 8u);
+  }
+  CloseHandle(in);
+}
+
+// The share mode lasts as long as the file is open, however it is closed: by its handle, or by
+// the C stream made on it.
+TEST_F(FilesTest, AClosedReaderNoLongerHoldsItsShareMode) {
+  std::string path = Seed("input.txt", "old\n");
+  for (bool throughStream : {false, true}) {
+    SCOPED_TRACE(throughStream ? "closed by fclose" : "closed by CloseHandle");
+    HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    if (throughStream)
+      fclose(_fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(in), _O_BINARY), "rb"));
+    else
+      CloseHandle(in);
+    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(out, INVALID_HANDLE_VALUE);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  }
+}
+
+// Another process (another user, as far as the file is concerned) holding the file locked or
+// open for writing cannot make this process's open fail.
+TEST_F(FilesTest, AnotherProcessCannotBlockAnOpen) {
+  std::string path = Seed("shared.txt", "text\n");
+  for (int lock : {LOCK_EX, LOCK_SH}) {
+    SCOPED_TRACE(lock == LOCK_EX ? "exclusive lock" : "shared lock");
+    int ready[2], finish[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(finish), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      close(finish[1]);
+      int fd = open(path.c_str(), O_RDWR);
+      char byte = fd >= 0 && flock(fd, lock) == 0 ? 'y' : 'n';
+      (void)!write(ready[1], &byte, 1);
+      (void)!read(finish[0], &byte, 1);  // holds the lock until the parent is done
+      _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(in, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    EXPECT_NE(out, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    for (int fd : {ready[0], ready[1], finish[1], finish[0]}) close(fd);
+    int status = 0;
+    waitpid(holder, &status, 0);
+  }
 }
 
 TEST_F(FilesTest, MissingFilesAndDirectoriesAreRefusedWithTheirCodes) {

@@ -22,7 +22,7 @@ class CommandLine : public ::testing::Test {
     // Each case starts from the settings of a fresh process.
     settings = RunnerSettings{};
     printJob = 0;
-    inputFile = outputFile = nullptr;
+    inputFile = outputFile = RedirectionFile{};
     loggingEnabled = 0;
   }
   void Parse(std::string text) {
@@ -86,6 +86,14 @@ TEST_F(CommandLine, PropertiesSetTheRunnerSettings) {
   EXPECT_EQ(settings.startInDebugger, 1);
 }
 
+// Numbers without a message of their own keep to 32 bits: the nearest end of the range.
+TEST_F(CommandLine, NumbersBeyond32BitsStopAtTheEndsOfTheRange) {
+  Parse("-applet base title 99999999999 -4294967297x \"\" -props y 25 80 10 C 2 f 7 N 8 4 18446744073709551616 F F");
+  EXPECT_EQ(settings.appletNumber1, 2147483647);
+  EXPECT_EQ(settings.appletNumber2, -2147483647 - 1);
+  EXPECT_EQ(settings.maxHeapMB, 2147483647);
+}
+
 TEST_F(CommandLine, RedirectionsOpenTheirFilesWhileParsing) {
   fs::path directory = fs::temp_directory_path() / ("tolvane-cmdline-" + std::to_string(getpid()));
   fs::create_directories(directory);
@@ -93,9 +101,9 @@ TEST_F(CommandLine, RedirectionsOpenTheirFilesWhileParsing) {
   Parse("-ii " + (directory / "in.txt").string() + " -o " + (directory / "out.txt").string() + " -pp");
   EXPECT_EQ(settings.inputRedirected, 1);
   EXPECT_EQ(settings.echoInput, 1);
-  ASSERT_NE(inputFile, nullptr);
-  EXPECT_EQ(fgetc(inputFile), 'l');
-  EXPECT_NE(outputFile, nullptr);
+  ASSERT_NE(inputFile.stream, nullptr);
+  EXPECT_EQ(fgetc(inputFile.stream), 'l');
+  EXPECT_NE(outputFile.stream, nullptr);
   EXPECT_TRUE(fs::exists(directory / "out.txt"));
   // With a print job as well, output is gathered for printing.
   EXPECT_EQ(settings.outputRedirected, 1);

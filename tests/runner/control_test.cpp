@@ -1,14 +1,17 @@
 // The IDE's pause, resume and terminate requests, and the IDE going away, with a real program.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kernel/posix.h"
 #include "process.h"
 
 namespace {
@@ -19,6 +22,13 @@ using testing_support::ProcessOptions;
 using testing_support::RunningProcess;
 using testing_support::WaitFor;
 namespace fs = std::filesystem;
+
+std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 class ProgramControl : public ::testing::Test {
  protected:
@@ -36,10 +46,12 @@ class ProgramControl : public ::testing::Test {
     fs::create_directories(scratch_);
   }
 
-  std::unique_ptr<RunningProcess> StartTicker(std::vector<std::string> hostOptions) {
+  // `printedMarker`, when given, is the file the program makes once its first line is out.
+  std::unique_ptr<RunningProcess> StartTicker(std::vector<std::string> hostOptions, const fs::path& printedMarker = {}) {
     std::vector<std::string> command = {BinaryDirectory() + "/vorel", "--trace", "run"};
     command.insert(command.end(), hostOptions.begin(), hostOptions.end());
     command.insert(command.end(), {"--classpath", classes_.string(), "Ticker"});
+    if (!printedMarker.empty()) command.push_back(printedMarker.string());
     ProcessOptions options;
     options.environment = {{"DISPLAY", ""}};
     return std::make_unique<RunningProcess>(command, options);
@@ -98,8 +110,9 @@ TEST_F(ProgramControl, PauseAndResumeInJre13ModeThroughTheSupportClasses) {
 }
 
 TEST_F(ProgramControl, TerminateStillSendsThePendingPrintJob) {
-  auto host = StartTicker({"--print", "--print-dir", scratch_.string()});
-  usleep(1500000);
+  fs::path printed = scratch_ / "printed";
+  auto host = StartTicker({"--print", "--print-dir", scratch_.string()}, printed);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(printed); }, 60s)) << host->ErrorSoFar();
   host->Signal(SIGTERM);
   auto result = host->Finish(30s);
   EXPECT_EQ(result.exitCode, 3) << result.err;
@@ -137,15 +150,85 @@ bool Ended(int pid) {
   return line.substr(line.rfind(')') + 2, 1) == "Z";
 }
 
-TEST_F(ProgramControl, TheRunnerEndsWhenTheIdeIsGone) {
+// The pause comes before the VM exists: the program starts paused and runs once resumed.
+TEST_F(ProgramControl, APauseInJre13ModeBeforeTheVmExistsHoldsTheProgramFromItsStart) {
   fs::path out = scratch_ / "out.txt";
-  auto host = StartTicker({"--output", out.string()});
-  ASSERT_TRUE(WaitFor([&] { return SizeOf(out) > 0; }, 30s));
-  int runner = RunnerOf(host->Pid());
-  ASSERT_GT(runner, 0);
-  host->Signal(SIGKILL);
-  host->Finish(10s);
-  EXPECT_TRUE(WaitFor([&] { return Ended(runner); }, 10s)) << "the runner outlived its IDE";
+  fs::path log = scratch_ / "run.log";
+  auto host = StartTicker({"--jre13", "--log", log.string(), "--output", out.string()});
+  ASSERT_TRUE(WaitFor([&] { return RunnerOf(host->Pid()) > 0; }, 10s));
+  host->Signal(SIGUSR1);
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(log).find("[111]") != std::string::npos; }, 30s))
+      << host->ErrorSoFar();
+  usleep(700000);
+  EXPECT_EQ(SizeOf(out), 0u) << "the program ran while paused";
+  host->Signal(SIGUSR2);
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(out) > 100; }, 10s)) << "the program did not resume";
+  host->Signal(SIGTERM);
+  auto result = host->Finish(30s);
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  EXPECT_NE(result.err.find("exit: 0"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos);
+}
+
+// The sockets in a session's directory: the debugging transport's.
+std::vector<fs::path> SocketsOfSession(const std::string& prefix) {
+  std::vector<fs::path> sockets;
+  std::error_code error;
+  for (const auto& session : fs::directory_iterator(tolvane::kernel::UserRuntimeDirectory(), error)) {
+    if (session.path().filename().string().rfind(prefix, 0) != 0) continue;
+    for (const auto& entry : fs::directory_iterator(session.path(), error))
+      if (entry.is_socket()) sockets.push_back(entry.path());
+  }
+  return sockets;
+}
+
+// The runner ends on its own, removing what it made in the session's directory: the transport's
+// socket too. The host was killed, so the directory itself stays.
+TEST_F(ProgramControl, TheRunnerEndsWhenTheIdeIsGone) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::path out = scratch_ / ("out-" + std::to_string(round) + ".txt");
+    auto host = StartTicker({"--output", out.string()});
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(out) > 0; }, 30s));
+    int runner = RunnerOf(host->Pid());
+    ASSERT_GT(runner, 0);
+    std::string session = "host-" + std::to_string(host->Pid()) + "-";
+    ASSERT_FALSE(SocketsOfSession(session).empty()) << "the transport does not listen";
+    host->Signal(SIGKILL);
+    host->Finish(10s);
+    EXPECT_TRUE(WaitFor([&] { return Ended(runner); }, 10s)) << "the runner outlived its IDE";
+    EXPECT_TRUE(SocketsOfSession(session).empty()) << "the transport's socket stayed";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(tolvane::kernel::UserRuntimeDirectory(), error))
+      if (entry.path().filename().string().rfind(session, 0) == 0) fs::remove_all(entry.path(), error);
+  }
+}
+
+// A FIFO named as the input or output file holds the runner in its open until the other end
+// comes: the IDE's terminate request and the IDE's end still end the run.
+TEST_F(ProgramControl, ARunnerWaitingForAFifoStillEndsWhenAskedOrWhenTheIdeIsGone) {
+  for (const char* option : {"--input", "--output"}) {
+    SCOPED_TRACE(option);
+    fs::path fifo = scratch_ / (std::string(option + 2) + ".fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto host = StartTicker({option, fifo.string()});
+    ASSERT_TRUE(WaitFor([&] { return RunnerOf(host->Pid()) > 0; }, 10s)) << host->ErrorSoFar();
+    usleep(300000);  // the runner waits in its open now
+    host->Signal(SIGTERM);
+    auto result = host->Finish(10s);
+    EXPECT_FALSE(result.timedOut) << "the terminate request was not heard";
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos) << result.err;
+
+    auto gone = StartTicker({option, fifo.string()});
+    int runner = -1;
+    ASSERT_TRUE(WaitFor([&] { return (runner = RunnerOf(gone->Pid())) > 0; }, 10s));
+    usleep(300000);
+    gone->Signal(SIGKILL);
+    gone->Finish(10s);
+    EXPECT_TRUE(WaitFor([&] { return Ended(runner); }, 10s)) << "the runner outlived its IDE";
+    if (!Ended(runner)) kill(runner, SIGKILL);
+  }
 }
 
 }  // namespace

@@ -131,6 +131,24 @@ TEST(RunnerStartup, EachMalformedCommandLineGetsItsMessage) {
   }
 }
 
+// A number beyond 32 bits is refused like any other bad number, not wrapped around.
+TEST(RunnerStartup, NumbersTooLargeForTheirOptionGetTheOptionsMessage) {
+  const std::string manyDigits(100000, '7');
+  const BadInput cases[] = {
+      {"-props F 25 80 18446744073709551616 C 2 F 0 F 8 8 0 F F",
+       "Bad Font Size Option.\nMust be integer.\nRead \"18446744073709551616\""},
+      {"-props F 25 2147483648 10 C 2 F 0 F 8 8 0 F F", "Bad Text Cols Option.\nMust be integer.\nRead \"2147483648\""},
+      {"-props F 25 80 10 C -2147483649 F 0 F 8 8 0 F F",
+       "Bad Caret Width Option.\nMust be integer.\nRead \"-2147483649\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.optionText);
+    ExpectFatalMessage(Raw(c.optionText), c.message);
+  }
+  ExpectFatalMessage(Raw("-props F " + manyDigits + " 80 10 C 2 F 0 F 8 8 0 F F"),
+                     "Bad Text Rows Option.\nMust be integer.\nRead \"" + manyDigits.substr(0, 500));
+}
+
 TEST(RunnerStartup, PropertyFlagsAndNumbersFollowTheirRules) {
   // Flags in either case and numbers with trailing text are accepted; the run then fails only
   // where the VM library is missing.

@@ -3,6 +3,8 @@
 // Cancel and the overwrite question.
 #include "window_test_support.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +42,43 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
   }
   return next;
 }
+
+// What a dialog's frame tells the window manager, read from the server while it is shown.
+struct DialogFrame {
+  SIZE size{};
+  std::vector<long> sizeHints;  // WM_NORMAL_HINTS: flags, x, y, width, height, min, max, ...
+  bool modal = false;
+  long functions = -1;  // the functions of _MOTIF_WM_HINTS, -1 when it names none
+
+  static DialogFrame Read(User& user, HWND dialog) {
+    DialogFrame frame;
+    RECT rect{};
+    GetWindowRect(dialog, &rect);
+    frame.size = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    frame.sizeHints = user.Cardinals(dialog, "WM_NORMAL_HINTS");
+    Atom modalState = XInternAtom(user.display(), "_NET_WM_STATE_MODAL", False);
+    for (long state : user.Cardinals(dialog, "_NET_WM_STATE")) frame.modal |= static_cast<Atom>(state) == modalState;
+    auto motif = user.Cardinals(dialog, "_MOTIF_WM_HINTS");
+    if (motif.size() >= 2 && (motif[0] & 1)) frame.functions = motif[1];
+    return frame;
+  }
+
+  // Fixed at its size, modal, and with no resize, minimise or maximise among its functions.
+  void ExpectFixedAndModal() const {
+    ASSERT_GE(sizeHints.size(), 9u);
+    EXPECT_EQ(sizeHints[0] & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    EXPECT_EQ(sizeHints[5], size.cx);
+    EXPECT_EQ(sizeHints[6], size.cy);
+    EXPECT_EQ(sizeHints[7], size.cx);
+    EXPECT_EQ(sizeHints[8], size.cy);
+    EXPECT_GT(size.cx, 1);
+    EXPECT_TRUE(modal);
+    constexpr long kResize = 2, kMinimize = 8, kMaximize = 16, kClose = 32;
+    ASSERT_NE(functions, -1);
+    EXPECT_EQ(functions & (kResize | kMinimize | kMaximize), 0);
+    EXPECT_NE(functions & kClose, 0);
+  }
+};
 
 class Dialogs : public WindowTest {
  protected:
@@ -189,6 +228,20 @@ TEST_F(Dialogs, TheHookSeesTheBoxFirstAndCanPlaceIt) {
   EXPECT_EQ(transientFor, owner);
 }
 
+// A message box keeps the size it was laid out with and stays modal to its owner: the window
+// manager offers no resizing, no minimise and no maximise, which would strand its buttons.
+TEST_F(Dialogs, AMessageBoxIsAFixedModalDialogForTheWindowManager) {
+  HWND owner = CreateTopLevel("owner", 300, 200, 400, 300);
+  WaitUntilShown(owner);
+  hookLog.activations.clear();
+  DialogFrame frame;
+  WithUser(1, [&](User& user, HWND box) {
+    frame = DialogFrame::Read(user, box);
+    user.Tap(XK_Return);
+  }, [&] { return MessageBoxA(owner, "Closing the window will halt\nthe program.", "Halt Program", MB_OKCANCEL); });
+  frame.ExpectFixedAndModal();
+}
+
 // ---- The save dialog.
 
 struct HookSeen {
@@ -259,6 +312,42 @@ TEST_F(SaveDialog, ReturnsTheTypedPathAndTellsTheHook) {
   EXPECT_EQ(hookSeen.dialog, hookLog.activations[0]);
   EXPECT_EQ(hookSeen.owner, owner_);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+TEST_F(SaveDialog, IsAFixedModalDialogForTheWindowManager) {
+  DialogFrame frame;
+  WithUser(1, [&](User& user, HWND dialog) {
+    frame = DialogFrame::Read(user, dialog);
+    user.Tap(XK_Escape);
+  }, [&] { return GetSaveFileNameA(&parameters_); });
+  frame.ExpectFixedAndModal();
+}
+
+// Activated again, the dialog gives the focus back to the control that had it: typing goes on
+// where it stopped, whether the keyboard went to another window or the owner was clicked.
+TEST_F(SaveDialog, TypingGoesOnAfterTheDialogIsActivatedAgain) {
+  enum class Away { kToTheRoot, kClickOnTheOwner };
+  for (Away away : {Away::kToTheRoot, Away::kClickOnTheOwner}) {
+    SCOPED_TRACE(away == Away::kToTheRoot ? "the keyboard went to the root window" : "the owner was clicked");
+    hookLog.activations.clear();
+    strcpy(file_, "Hello Output");
+    BOOL chosen = WithUser(1, [&](User& user, HWND dialog) {
+      user.Type(directory_ + "/a");
+      Window xid = static_cast<Window>(reinterpret_cast<uintptr_t>(dialog));
+      if (away == Away::kToTheRoot) {
+        XSetInputFocus(user.display(), DefaultRootWindow(user.display()), RevertToNone, CurrentTime);
+        XSetInputFocus(user.display(), xid, RevertToNone, CurrentTime);
+      } else {
+        RECT owner;
+        GetWindowRect(owner_, &owner);
+        user.ClickAt(owner.left + 5, owner.bottom - 5);
+      }
+      user.Sync();
+      user.Type("b.txt\n");
+    }, [&] { return GetSaveFileNameA(&parameters_); });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(std::string(file_), directory_ + "/ab.txt");
+  }
 }
 
 TEST_F(SaveDialog, KeepsTheProposedNameInTheCurrentDirectory) {

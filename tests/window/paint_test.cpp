@@ -183,6 +183,45 @@ TEST_F(Paint, TextIsDrawnOnAGridWithItsBackground) {
   DeleteObject(font);
 }
 
+// Lines far longer than a window are measured and drawn like short ones: the width is the sum of
+// the characters' widths beyond what one server request can carry, and the call returns with the
+// text drawn and the connection still working.
+TEST_F(Paint, TextOfAnyLengthIsMeasuredAndDrawn) {
+  HWND window = WhiteWindow();
+  HFONT font = FixedFont();
+  const COLORREF selection = RGB(0, 0, 132);
+  for (size_t length : {1000u, 3700u, 40000u, 300000u}) {
+    SCOPED_TRACE(length);
+    std::string text(length, 'M');
+    SIZE one{}, all{};
+    BOOL drawn = FALSE;
+    Draw(window, [&](HDC dc) {
+      SelectObject(dc, font);
+      GetTextExtentPoint32A(dc, "M", 1, &one);
+      GetTextExtentPoint32A(dc, text.data(), static_cast<int>(length), &all);
+      SetTextColor(dc, kBlack);
+      SetBkColor(dc, selection);
+      drawn = TextOutA(dc, 10, 10, text.data(), static_cast<int>(length));
+    });
+    EXPECT_EQ(all.cx, static_cast<LONG>(length) * one.cx);
+    EXPECT_TRUE(drawn);
+    int ink = 0, background = 0;
+    for (int x = 10; x < 10 + 3 * one.cx; ++x) {
+      COLORREF pixel = user().PixelAt(window, x, 10 + one.cy / 2);
+      ink += pixel != selection && pixel != kWhite;
+      background += pixel == selection;
+    }
+    EXPECT_GT(ink, 0);
+    EXPECT_GT(background, 0);
+    EXPECT_EQ(user().PixelAt(window, 290, 10), selection);  // the line runs on to the window's edge
+    Draw(window, [&](HDC dc) {
+      RECT white{0, 0, 300, 200};
+      FillRect(dc, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    });
+  }
+  DeleteObject(font);
+}
+
 TEST_F(Paint, FontsFollowTheirDescription) {
   HWND window = WhiteWindow();
   Draw(window, [&](HDC dc) {
