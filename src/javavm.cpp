@@ -59,6 +59,23 @@ void PreloadDebuggingTransport() {
   ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
 }
 
+// The VM's monitor deflation thread wakes several times a second for as long as the process
+// lives, even after DestroyJavaVM, so an open console of a finished program would never be idle.
+// With a guaranteed deflation every second, the thread's first wake after the VM is destroyed
+// meets the VM's final safepoint and sleeps there for good. These tune the VM's housekeeping
+// only: the IDE is told, and the log lists, the program's options alone.
+constexpr int kHousekeepingOptionCount = 2;
+char unlockDiagnostics[] = "-XX:+UnlockDiagnosticVMOptions";
+char deflateEverySecond[] = "-XX:GuaranteedAsyncDeflationInterval=1000";
+
+char* const* VmOptionsWithHousekeeping() {
+  static char* all[kMaxOptions + kHousekeepingOptionCount];
+  for (int i = 0; i < optionCount; ++i) all[i] = optionTexts[i];
+  all[optionCount] = unlockDiagnostics;
+  all[optionCount + 1] = deflateEverySecond;
+  return all;
+}
+
 }  // namespace
 
 void StartJavaVM() {
@@ -71,7 +88,8 @@ void StartJavaVM() {
     ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, settings.javaVmPath);
   if (!settings.jre13Mode) PreloadDebuggingTransport();
   jint version = settings.jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
-  if (CreateJavaVm(library, version, optionTexts, optionCount, &javaVm, &mainEnv) < 0)
+  if (CreateJavaVm(library, version, VmOptionsWithHousekeeping(), optionCount + kHousekeepingOptionCount, &javaVm,
+                   &mainEnv) < 0)
     ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM);
 
   LogLine(kLogVmOptions);
