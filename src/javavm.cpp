@@ -17,6 +17,12 @@ constexpr int kMaxOptions = 6;
 char* optionTexts[kMaxOptions];
 int optionCount;
 
+// On the system the runner was made for, the VM takes code page 1252 from the system as its
+// default charset; here the VM is told. So the program's own readers and writers (Scanner on
+// System.in, FileWriter, String.getBytes) agree with System.out and the console. It is the
+// platform's, not one of the run's options: the IDE is not told of it, nor the log.
+char codePageOption[] = "-Dfile.encoding=windows-1252";
+
 void AddOption(const char* format, const char* value) {
   int length = snprintf(nullptr, 0, format, value);
   char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
@@ -62,17 +68,18 @@ void PreloadDebuggingTransport() {
 // The VM's monitor deflation thread wakes several times a second for as long as the process
 // lives, even after DestroyJavaVM, so an open console of a finished program would never be idle.
 // With a guaranteed deflation every second, the thread's first wake after the VM is destroyed
-// meets the VM's final safepoint and sleeps there for good. These tune the VM's housekeeping
-// only: the IDE is told, and the log lists, the program's options alone.
-constexpr int kHousekeepingOptionCount = 2;
+// meets the VM's final safepoint and sleeps there for good. Like the code page, these are the
+// platform's, not the run's options.
 char unlockDiagnostics[] = "-XX:+UnlockDiagnosticVMOptions";
 char deflateEverySecond[] = "-XX:GuaranteedAsyncDeflationInterval=1000";
+constexpr int kPlatformOptionCount = 3;
 
-char* const* VmOptionsWithHousekeeping() {
-  static char* all[kMaxOptions + kHousekeepingOptionCount];
+char* const* VmOptionsWithPlatformOptions() {
+  static char* all[kMaxOptions + kPlatformOptionCount];
   for (int i = 0; i < optionCount; ++i) all[i] = optionTexts[i];
-  all[optionCount] = unlockDiagnostics;
-  all[optionCount + 1] = deflateEverySecond;
+  all[optionCount] = codePageOption;
+  all[optionCount + 1] = unlockDiagnostics;
+  all[optionCount + 2] = deflateEverySecond;
   return all;
 }
 
@@ -88,7 +95,7 @@ void StartJavaVM() {
     ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, settings.javaVmPath);
   if (!settings.jre13Mode) PreloadDebuggingTransport();
   jint version = settings.jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
-  if (CreateJavaVm(library, version, VmOptionsWithHousekeeping(), optionCount + kHousekeepingOptionCount, &javaVm,
+  if (CreateJavaVm(library, version, VmOptionsWithPlatformOptions(), optionCount + kPlatformOptionCount, &javaVm,
                    &mainEnv) < 0)
     ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM);
 
