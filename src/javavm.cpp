@@ -108,6 +108,24 @@ void JNICALL VmAborts() {
   if (creatingVm) ReportCreationFailure();
 }
 
+// The VM's monitor deflation thread wakes several times a second for as long as the process
+// lives, even after DestroyJavaVM, so an open console of a finished program would never be idle.
+// With a guaranteed deflation every second, the thread's first wake after the VM is destroyed
+// meets the VM's final safepoint and sleeps there for good. Like the code page, these are the
+// platform's, not the run's options.
+char unlockDiagnostics[] = "-XX:+UnlockDiagnosticVMOptions";
+char deflateEverySecond[] = "-XX:GuaranteedAsyncDeflationInterval=1000";
+constexpr int kPlatformOptionCount = 3;
+
+char* const* VmOptionsWithPlatformOptions() {
+  static char* all[kMaxOptions + kPlatformOptionCount];
+  for (int i = 0; i < optionCount; ++i) all[i] = optionTexts[i];
+  all[optionCount] = codePageOption;
+  all[optionCount + 1] = unlockDiagnostics;
+  all[optionCount + 2] = deflateEverySecond;
+  return all;
+}
+
 }  // namespace
 
 void StartJavaVM() {
@@ -120,12 +138,9 @@ void StartJavaVM() {
     ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, settings.javaVmPath);
   if (!settings.jre13Mode) PreloadDebuggingTransport();
   jint version = settings.jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
-  char* withCodePage[kMaxOptions + 1];
-  for (int i = 0; i < optionCount; ++i) withCodePage[i] = optionTexts[i];
-  withCodePage[optionCount] = codePageOption;
   creatingVm = 1;
-  jint created = CreateJavaVm(library, version, withCodePage, optionCount + 1, &javaVm, &mainEnv,
-                              {PrintFromVm, VmExits, VmAborts});
+  jint created = CreateJavaVm(library, version, VmOptionsWithPlatformOptions(), optionCount + kPlatformOptionCount,
+                              &javaVm, &mainEnv, {PrintFromVm, VmExits, VmAborts});
   if (created < 0) ReportCreationFailure();
   creatingVm = 0;
 
