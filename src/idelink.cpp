@@ -77,6 +77,8 @@ void SendExceptionText() {
   FreeTextBuffer(&exceptionText);
 }
 
+void HoldIdeRecordsUntilExit() { recordLock.lock(); }
+
 void NotifyProgramPaused() { SignalIdeEvent(ide::kNotifyPaused); }
 
 void NotifyProgramResumed() { SignalIdeEvent(ide::kNotifyResumed); }

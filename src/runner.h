@@ -31,6 +31,9 @@ void ParseCommandLine(char* commandLine);
 // ---- The IDE link.
 // Opens one of the IDE's events by name, sets it and closes it; false when the IDE has none.
 bool SignalIdeEvent(const char* name);
+// Takes the record lock and keeps it: a record that another thread is sending goes out whole
+// before the process ends, and none starts after. The ending thread may still send its own.
+void HoldIdeRecordsUntilExit();
 
 // The system's text for an error code (strerror's), into a caller's buffer.
 void GetSystemErrorText(DWORD code, char* buffer, int size);

@@ -82,6 +82,7 @@ void EndRunFromVmExit() {
 }
 
 void TerminateRunner() {
+  HoldIdeRecordsUntilExit();
   CloseRedirectionFiles();
   SendPendingException();
   SendPendingPrintJob();
