@@ -17,7 +17,7 @@
 
 #include "client/jdwp_client.h"
 #include "contract/ide_link.h"
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 #include "named_event.h"
 #include "records.h"
 #include "runner_process.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 
 namespace vorel {
 namespace fs = std::filesystem;

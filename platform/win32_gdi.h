@@ -47,7 +47,6 @@ HBRUSH CreateSolidBrush(COLORREF colour);
 
 #define PS_SOLID 0
 #define PS_NULL 5
-HPEN CreatePen(int style, int width, COLORREF colour);
 
 // ---- Device context attributes.
 #define TRANSPARENT 1
@@ -57,13 +56,10 @@ HPEN CreatePen(int style, int width, COLORREF colour);
 COLORREF SetTextColor(HDC dc, COLORREF colour);
 COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF colour);
-COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
-int GetBkMode(HDC dc);
 COLORREF GetNearestColor(HDC dc, COLORREF colour);
 // Only MM_TEXT maps coordinates; other modes are kept and reported but draw as MM_TEXT.
 int SetMapMode(HDC dc, int mode);
-int GetMapMode(HDC dc);
 
 #define HORZRES 8
 #define VERTRES 10
@@ -90,14 +86,9 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 #define RGN_COPY 5
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const RECT* rect);
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
-int OffsetRgn(HRGN region, int x, int y);
 int GetRgnBox(HRGN region, LPRECT rect);
-BOOL PtInRegion(HRGN region, int x, int y);
-BOOL EqualRgn(HRGN region1, HRGN region2);
-BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
 // Draws the border of the region: the pixels of the region that lie within `width` pixels
 // horizontally or `height` pixels vertically of a pixel outside it.
 BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
@@ -173,14 +164,6 @@ BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size);
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
 
-#define TA_LEFT 0
-#define TA_TOP 0
-#define TA_UPDATECP 1
-#define TA_RIGHT 2
-#define TA_CENTER 6
-#define TA_BOTTOM 8
-#define TA_BASELINE 24
-UINT SetTextAlign(HDC dc, UINT align);
 
 #define ETO_OPAQUE 0x0002
 #define ETO_CLIPPED 0x0004

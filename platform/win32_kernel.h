@@ -110,9 +110,6 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
-#define STD_INPUT_HANDLE (static_cast<DWORD>(-10))
-#define STD_OUTPUT_HANDLE (static_cast<DWORD>(-11))
-#define STD_ERROR_HANDLE (static_cast<DWORD>(-12))
 
 typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;  // overlapped I/O is not supported
 
@@ -122,7 +119,6 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL CreatePipe(LPHANDLE readPipe, LPHANDLE writePipe, LPSECURITY_ATTRIBUTES attributes, DWORD size);
-HANDLE GetStdHandle(DWORD which);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 
 // C run-time bridges from a handle to a stream.
@@ -130,7 +126,6 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 #define _O_WRONLY 0x0001
 #define _O_BINARY 0x8000
 int _open_osfhandle(intptr_t osHandle, int flags);
-intptr_t _get_osfhandle(int fd);
 FILE* _fdopen(int fd, const char* mode);
 
 // ---- Modules and resources.
@@ -138,7 +133,6 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
-BOOL FreeLibrary(HMODULE module);
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax);
 
 // ---- Memory blocks.
@@ -159,7 +153,6 @@ HGLOBAL GlobalFree(HGLOBAL memory);
 LPVOID GlobalLock(HGLOBAL memory);
 BOOL GlobalUnlock(HGLOBAL memory);
 SIZE_T GlobalSize(HGLOBAL memory);
-HGLOBAL GlobalHandle(LPCVOID memory);
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL LocalFree(HLOCAL memory);
 
@@ -186,4 +179,3 @@ int wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
 
 // ---- Entry point: the layer's main() builds the command line and calls the program's WinMain.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
-LPSTR GetCommandLineA();

@@ -235,19 +235,6 @@ typedef struct tagWNDCLASSEXA {
   HICON hIconSm;
 } WNDCLASSEXA, *LPWNDCLASSEXA;
 
-typedef struct tagWNDCLASSA {
-  UINT style;
-  WNDPROC lpfnWndProc;
-  int cbClsExtra;
-  int cbWndExtra;
-  HINSTANCE hInstance;
-  HICON hIcon;
-  HCURSOR hCursor;
-  HBRUSH hbrBackground;
-  LPCSTR lpszMenuName;
-  LPCSTR lpszClassName;
-} WNDCLASSA, *LPWNDCLASSA;
-
 typedef struct tagCREATESTRUCTA {
   LPVOID lpCreateParams;
   HINSTANCE hInstance;
@@ -302,14 +289,8 @@ typedef struct tagPAINTSTRUCT {
 
 // ---- Window classes and windows.
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
-ATOM RegisterClassA(const WNDCLASSA* windowClass);
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
-BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className, LPWNDCLASSEXA windowClass);
 int GetClassNameA(HWND window, LPSTR className, int maxCount);
-ULONG_PTR GetClassLongPtrA(HWND window, int index);
 ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR newValue);
-DWORD GetClassLongA(HWND window, int index);
-DWORD SetClassLongA(HWND window, int index, LONG newValue);
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter);
@@ -325,10 +306,8 @@ BOOL ShowWindow(HWND window, int command);
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL UpdateWindow(HWND window);
 HWND GetParent(HWND window);
-HWND GetDesktopWindow();
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND window);
-DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 
 BOOL SetWindowTextA(HWND window, LPCSTR text);
@@ -344,7 +323,6 @@ BOOL GetClientRect(HWND window, LPRECT rect);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL ClientToScreen(HWND window, LPPOINT point);
 BOOL ScreenToClient(HWND window, LPPOINT point);
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 HDWP BeginDeferWindowPos(int numberOfWindows);
 HDWP DeferWindowPos(HDWP info, HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
@@ -352,23 +330,18 @@ BOOL EndDeferWindowPos(HDWP info);
 // The window manager draws the frame of a top-level window, so the outer and client rectangles
 // of a window agree: AdjustWindowRect leaves the rectangle as it is.
 BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND window, const RECT* rect);
-BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 BOOL RedrawWindow(HWND window, const RECT* update, HRGN updateRegion, UINT flags);
 
 // ---- Rectangles and points.
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
 BOOL SetRectEmpty(LPRECT rect);
-BOOL CopyRect(LPRECT destination, const RECT* source);
 BOOL IsRectEmpty(const RECT* rect);
 BOOL EqualRect(const RECT* rect1, const RECT* rect2);
 BOOL OffsetRect(LPRECT rect, int dx, int dy);
 BOOL InflateRect(LPRECT rect, int dx, int dy);
 BOOL IntersectRect(LPRECT destination, const RECT* source1, const RECT* source2);
-BOOL UnionRect(LPRECT destination, const RECT* source1, const RECT* source2);
 BOOL PtInRect(const RECT* rect, POINT point);
 
 // ---- Activation and focus. The foreground window is the process's active top-level window,
@@ -376,7 +349,6 @@ BOOL PtInRect(const RECT* rect, POINT point);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND window);
 HWND GetActiveWindow();
-HWND SetActiveWindow(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus();
 
@@ -401,7 +373,6 @@ HWND GetFocus();
 
 BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
 BOOL PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
-BOOL WaitMessage();
 // Waits for the handles or for input of the kinds in `wakeMask` on the calling thread's queue;
 // WAIT_OBJECT_0 + count means the queue has such input.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
@@ -412,11 +383,8 @@ BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-BOOL InSendMessage();
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG GetMessageTime();
-DWORD GetMessagePos();
 UINT RegisterWindowMessageA(LPCSTR name);
 
 // ---- Timers. Intervals below USER_TIMER_MINIMUM are raised to it, as documented.
@@ -507,7 +475,6 @@ typedef struct tagACCEL {
 
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR tableName);
 int TranslateAcceleratorA(HWND window, HACCEL table, LPMSG message);
-BOOL DestroyAcceleratorTable(HACCEL table);
 
 // ---- Mouse.
 #define MK_LBUTTON 0x0001
@@ -542,8 +509,6 @@ UINT GetDoubleClickTime();
 #define IDC_HAND MAKEINTRESOURCEA(32649)
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-HCURSOR SetCursor(HCURSOR cursor);
-BOOL DestroyIcon(HICON icon);
 
 // ---- Scroll bars drawn by the layer in the non-client strip of WS_VSCROLL and WS_HSCROLL.
 #define SB_HORZ 0
@@ -573,8 +538,6 @@ BOOL DestroyIcon(HICON icon);
 #define SIF_TRACKPOS 0x0010
 #define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
 
-#define ESB_ENABLE_BOTH 0x0000
-#define ESB_DISABLE_BOTH 0x0003
 
 typedef struct tagSCROLLINFO {
   UINT cbSize;
@@ -591,9 +554,6 @@ int SetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw);
 BOOL GetScrollInfo(HWND window, int bar, LPSCROLLINFO info);
 int SetScrollPos(HWND window, int bar, int position, BOOL redraw);
 int GetScrollPos(HWND window, int bar);
-BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw);
-BOOL ShowScrollBar(HWND window, int bar, BOOL show);
-BOOL EnableScrollBar(HWND window, UINT bar, UINT arrows);
 
 // ---- The caret, one per thread, hidden as often as it was hidden before it shows.
 BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
@@ -602,7 +562,6 @@ BOOL ShowCaret(HWND window);
 BOOL HideCaret(HWND window);
 BOOL SetCaretPos(int x, int y);
 BOOL GetCaretPos(LPPOINT point);
-UINT GetCaretBlinkTime();
 
 // ---- Painting entry points of user32 (drawing itself is in win32_gdi.h).
 HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);

@@ -1,6 +1,7 @@
-// The project's resource compiler: turns the readable resource script into C++ tables.
-// It understands the subset the runner uses: #define identifiers from the included header,
-// one STRINGTABLE, ACCELERATORS tables of virtual keys, and ICON entries naming .icon files.
+// The project's resource compiler: turns the resource script into C++ tables. The script is one
+// that Windows resource compilers read as well; this one understands the subset the runner
+// uses: #define identifiers from the included header, one STRINGTABLE, ACCELERATORS tables of
+// virtual keys, and ICON entries naming .ico files of one 32-bit image each.
 //
 //   rcgen <script.rc> <output.cpp>           the tables the runner's executable carries
 //   rcgen --string-ids <script.rc> <ids.h>   names for the string table's identifiers
@@ -84,13 +85,20 @@ struct Lexer {
     return false;
   }
 
+  // A string as resource scripts write it: "" stands for a quotation mark, and the escapes
+  // \n, \t, \\ and \xHH for their characters.
   std::string String() {
     Expect('"');
     std::string out;
     for (;;) {
       if (pos >= text.size() || text[pos] == '\n') Fail("unterminated string");
       char c = text[pos++];
-      if (c == '"') break;
+      if (c == '"') {
+        if (pos >= text.size() || text[pos] != '"') break;
+        out += '"';
+        ++pos;
+        continue;
+      }
       if (c != '\\') {
         out += c;
         continue;
@@ -100,7 +108,7 @@ struct Lexer {
       switch (e) {
         case 'n': out += '\n'; break;
         case 't': out += '\t'; break;
-        case '"': out += '"'; break;
+        case '"': Fail("use \"\" for a quotation mark in a string");
         case '\\': out += '\\'; break;
         case 'x': {
           int value = 0;
@@ -150,42 +158,40 @@ struct Icon {
   std::vector<uint32_t> pixels;
 };
 
-// An .icon file: "size W H", then "colour <char> #RRGGBB" or "colour <char> transparent"
-// lines, then "pixels" and H rows of W characters.
+uint32_t Little(const std::string& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// An .ico file holding one uncompressed 32-bit image: its alpha channel is the transparency, so
+// the AND mask that follows the colours adds nothing and is not read. Rows are stored bottom up.
 Icon ReadIcon(unsigned id, const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  auto fail = [&](const std::string& what) -> Icon { throw std::runtime_error(path + ": " + what); };
+  constexpr size_t kDirectory = 6, kEntry = 16, kInfoHeader = 40;
+  if (bytes.size() < kDirectory + kEntry || Little(bytes, 0, 2) != 0 || Little(bytes, 2, 2) != 1)
+    return fail("not an icon file");
+  if (Little(bytes, 4, 2) != 1) return fail("an icon file must hold exactly one image");
+  const size_t image = Little(bytes, kDirectory + 12, 4);
+  if (image > bytes.size() || bytes.size() - image < kInfoHeader || Little(bytes, image, 4) != kInfoHeader)
+    return fail("the image is not an uncompressed bitmap");
   Icon icon;
   icon.id = id;
-  std::istringstream in(ReadFile(path));
-  std::map<char, uint32_t> palette;
-  std::string line;
-  bool inPixels = false;
-  while (std::getline(in, line)) {
-    if (!inPixels) {
-      std::istringstream words(line);
-      std::string key;
-      if (!(words >> key) || key[0] == '#') continue;
-      if (key == "size") {
-        words >> icon.width >> icon.height;
-      } else if (key == "colour") {
-        std::string symbol, value;
-        words >> symbol >> value;
-        palette[symbol[0]] = value == "transparent" ? 0u : 0xff000000u | std::stoul(value.substr(1), nullptr, 16);
-      } else if (key == "pixels") {
-        inPixels = true;
-      } else {
-        throw std::runtime_error(path + ": unknown line " + line);
-      }
-      continue;
-    }
-    if (static_cast<int>(line.size()) < icon.width) throw std::runtime_error(path + ": short pixel row");
-    for (int x = 0; x < icon.width; ++x) {
-      auto it = palette.find(line[x]);
-      if (it == palette.end()) throw std::runtime_error(path + ": colour not in palette: " + line[x]);
-      icon.pixels.push_back(it->second);
-    }
-  }
-  if (icon.width <= 0 || static_cast<int>(icon.pixels.size()) != icon.width * icon.height)
-    throw std::runtime_error(path + ": pixel rows do not match the size");
+  icon.width = static_cast<int32_t>(Little(bytes, image + 4, 4));
+  icon.height = static_cast<int32_t>(Little(bytes, image + 8, 4)) / 2;  // the colours and the mask
+  if (Little(bytes, image + 14, 2) != 32 || Little(bytes, image + 16, 4) != 0)
+    return fail("the image must have 32 bits per pixel, uncompressed");
+  if (icon.width <= 0 || icon.height <= 0 || icon.width > 256 || icon.height > 256)
+    return fail("the image size is out of range");
+  const size_t pixels = image + kInfoHeader;
+  const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+  if (bytes.size() - pixels < count * 4) return fail("the image is cut short");
+  icon.pixels.resize(count);
+  for (int y = 0; y < icon.height; ++y)
+    for (int x = 0; x < icon.width; ++x)
+      icon.pixels[static_cast<size_t>(y * icon.width + x)] =
+          Little(bytes, pixels + 4 * static_cast<size_t>((icon.height - 1 - y) * icon.width + x), 4);
   return icon;
 }
 

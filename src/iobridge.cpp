@@ -41,7 +41,7 @@ bool SignalNeedsConsole(bool needALine) {
 int32_t ReadFileLine(char* buffer) {
   int32_t length = 0;
   while (length < kLongestFileLine) {
-    int c = getc_unlocked(inputFile);  // this thread alone reads the file
+    int c = GetCharUnlocked(inputFile);  // this thread alone reads the file
     if (c == EOF) break;
     buffer[length++] = static_cast<char>(c);
     if (c == '\n') break;

@@ -29,8 +29,8 @@ void AddOption(const char* format, const char* value) {
 void AddLibraryPathOption() {
   char directory[1024];
   strcpy(directory, settings.runnerDirectory);
-  size_t length = strlen(directory);
-  if (length > 1 && directory[length - 1] == '/') directory[length - 1] = '\0';
+  int length = static_cast<int>(strlen(directory));
+  if (length > kRootDirectoryLength && directory[length - 1] == kPathSeparator) directory[length - 1] = '\0';
   AddOption("-Djava.library.path=%s", directory);
 }
 
@@ -54,7 +54,7 @@ void BuildOptions() {
 // by full path, is the one the agent's load then finds. Without it the VM would abort.
 void PreloadDebuggingTransport() {
   char path[2048];
-  wsprintfA(path, "%s%s", settings.runnerDirectory, "libdt_shmem.so");
+  wsprintfA(path, "%s%s", settings.runnerDirectory, kTransportLibraryFile);
   if (LoadLibraryA(path)) return;
   ReportLibraryLoadFailure(IDS_UNABLE_TO_LOAD_LIBRARY, path);
 }

@@ -132,8 +132,12 @@ void InvokeMain() {
     LogLine(kLogJavaStepFailed, StepMainClass, description);
     SendDiagnostic("Unable to open \"%s\": %s", settings.className, description);
     char directory[1024];
-    if (GetCurrentDirectoryA(sizeof directory, directory) == 0 || directory[0] != '/')
-      wsprintfA(directory, "(unavailable: %s)", strerror(static_cast<int>(GetLastError())));
+    DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory) {  // unreadable, or longer than the buffer
+      char reason[512];
+      GetSystemErrorText(length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER, reason, sizeof reason);
+      wsprintfA(directory, "(unavailable: %s)", reason);
+    }
     SendDiagnostic("Current directory: \"%s\"", directory);
     ReportFatalError(IDS_UNABLE_TO_FIND_THE_CLASS, settings.className);
   }

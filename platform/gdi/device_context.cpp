@@ -1,10 +1,11 @@
+// The device contexts of windows: made for a surface the window part hands over, retargeted to a
+// buffer while a paint runs.
 #include "device_context.h"
 
 #include <map>
 #include <mutex>
 
-#include "../user/thread_state.h"
-#include "../user/window_object.h"
+#include "window_drawing.h"
 
 namespace tolvane::gdi {
 namespace {
@@ -22,32 +23,19 @@ HDC Register(std::unique_ptr<DeviceContext> context) {
   return handle;
 }
 
-RECT AreaOf(const user::WindowObject& window, bool wholeWindow) {
-  std::lock_guard guard(user::WindowsMutex());
-  if (!wholeWindow) return user::ClientRectOf(window);
-  return RECT{0, 0, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top};
-}
-
 }  // namespace
 
-DeviceContext::~DeviceContext() {
-  if (draw) XftDrawDestroy(draw);
-  if (gc) XFreeGC(display, gc);
-  if (buffer) XFreePixmap(display, buffer);
-  if (clip) XDestroyRegion(clip);
-  if (savedClip) XDestroyRegion(savedClip);
+void DeviceContext::ApplyClip() {
+  x11::Region device = clip;
+  device.Offset(-origin.x, -origin.y);
+  canvas->SetClip(device);
 }
 
-void DeviceContext::ApplyClip() { ApplyClip(nullptr); }
-
-void DeviceContext::ApplyClip(Region limit) {
-  Region device = XCreateRegion();
-  XUnionRegion(clip, device, device);
-  if (limit) XIntersectRegion(device, limit, device);
-  XOffsetRegion(device, -origin.x, -origin.y);
-  XSetRegion(display, gc, device);
-  XftDrawSetClip(draw, device);
-  XDestroyRegion(device);
+void DeviceContext::ApplyClip(const x11::Region& limit) {
+  x11::Region device = clip;
+  device.Intersect(limit);
+  device.Offset(-origin.x, -origin.y);
+  canvas->SetClip(device);
 }
 
 DeviceContext* FindDc(HDC dc) {
@@ -56,25 +44,12 @@ DeviceContext* FindDc(HDC dc) {
   return it == LiveDcs().end() ? nullptr : it->second.get();
 }
 
-HDC CreateWindowDc(HWND window, bool wholeWindow, bool persistent) {
-  auto object = user::FindWindowObject(window);
-  if (!object) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  const x11::Connection* connection = user::ThreadConnection();
-  if (!connection) return nullptr;
+HDC CreateWindowDc(const WindowSurface& surface, bool persistent) {
   auto context = std::make_unique<DeviceContext>();
-  context->window = window;
-  context->connection = connection;
-  context->display = connection->display();
-  context->target = object->xid;
+  context->connection = surface.connection;
+  context->canvas = std::make_unique<x11::Canvas>(*surface.connection, surface.window);
   context->persistent = persistent;
-  context->clip = RegionOfRect(AreaOf(*object, wholeWindow));
-  XGCValues values{};
-  values.graphics_exposures = False;
-  context->gc = XCreateGC(context->display, context->target, GCGraphicsExposures, &values);
-  context->draw = XftDrawCreate(context->display, context->target, connection->visual(), connection->colormap());
+  context->clip = x11::Region(surface.area);
   context->brush = FindObjectOf<BrushObject>(GetStockObject(WHITE_BRUSH));
   context->pen = FindObjectOf<PenObject>(GetStockObject(BLACK_PEN));
   context->font = FindObjectOf<FontObject>(GetStockObject(SYSTEM_FONT));
@@ -82,43 +57,25 @@ HDC CreateWindowDc(HWND window, bool wholeWindow, bool persistent) {
   return Register(std::move(context));
 }
 
-void ResetWindowDc(HDC dc) {
+void ResetWindowDc(HDC dc, const RECT& clientArea) {
   DeviceContext* context = FindDc(dc);
-  auto object = context ? user::FindWindowObject(context->window) : nullptr;
-  if (!object || context->buffer) return;
-  XDestroyRegion(context->clip);
-  context->clip = RegionOfRect(AreaOf(*object, false));
+  if (!context || context->canvas->Buffered()) return;
+  context->clip = x11::Region(clientArea);
   context->ApplyClip();
 }
 
-HDC BeginPaintDc(HWND window, Region update, HDC reuse, RECT* paintBox) {
-  auto object = user::FindWindowObject(window);
-  HDC dc = reuse ? reuse : CreateWindowDc(window, false, false);
+HDC BeginPaintDc(const WindowSurface& surface, x11::Region update, HDC reuse, RECT* paintBox) {
+  HDC dc = reuse ? reuse : CreateWindowDc(surface, false);
   DeviceContext* context = FindDc(dc);
-  if (!object || !context) {
-    XDestroyRegion(update);
-    return nullptr;
-  }
-  Region client = RegionOfRect(AreaOf(*object, false));
-  XIntersectRegion(update, client, update);
-  XDestroyRegion(client);
-  RECT box = BoxOf(update);
-  context->savedTarget = context->target;
+  if (!context) return nullptr;
+  update.Intersect(x11::Region(surface.area));
+  RECT box = update.Box();
   context->savedOrigin = context->origin;
-  context->savedClip = context->clip;
-  context->clip = update;
+  context->savedClip = std::move(context->clip);
+  context->clip = std::move(update);
   if (box.right > box.left && box.bottom > box.top) {
-    // The buffer starts as a copy of the screen, so that what the paint leaves alone stays.
-    unsigned width = static_cast<unsigned>(box.right - box.left);
-    unsigned height = static_cast<unsigned>(box.bottom - box.top);
-    context->buffer = XCreatePixmap(context->display, object->xid, width, height,
-                                    static_cast<unsigned>(context->connection->depth()));
-    XSetClipMask(context->display, context->gc, None);
-    XCopyArea(context->display, object->xid, context->buffer, context->gc, box.left, box.top, width, height, 0, 0);
-    context->bufferBox = box;
-    context->target = context->buffer;
+    context->canvas->StartBuffer(box);
     context->origin = POINT{box.left, box.top};
-    XftDrawChange(context->draw, context->buffer);
   }
   context->ApplyClip();
   if (paintBox) *paintBox = box;
@@ -128,24 +85,28 @@ HDC BeginPaintDc(HWND window, Region update, HDC reuse, RECT* paintBox) {
 void EndPaintDc(HDC dc) {
   DeviceContext* context = FindDc(dc);
   if (!context) return;
-  if (context->buffer) {
-    XSetRegion(context->display, context->gc, context->clip);
-    const RECT& box = context->bufferBox;
-    XCopyArea(context->display, context->buffer, context->savedTarget, context->gc, 0, 0,
-              static_cast<unsigned>(box.right - box.left), static_cast<unsigned>(box.bottom - box.top), box.left,
-              box.top);
-    XFreePixmap(context->display, context->buffer);
-    context->buffer = 0;
-  }
-  context->target = context->savedTarget;
+  context->canvas->FinishBuffer(context->clip);
   context->origin = context->savedOrigin;
-  XDestroyRegion(context->clip);
-  context->clip = context->savedClip;
-  context->savedClip = nullptr;
-  XftDrawChange(context->draw, context->target);
+  context->clip = std::move(context->savedClip);
+  context->savedClip = x11::Region();
   context->ApplyClip();
-  XFlush(context->display);
+  context->canvas->Flush();
   if (!context->persistent) DestroyDc(dc);
+}
+
+void LimitDc(HDC dc, const x11::Region& region) {
+  if (DeviceContext* context = FindDc(dc)) {
+    context->clip.Intersect(region);
+    context->ApplyClip();
+  }
+}
+
+bool ReleaseWindowDc(HDC dc) {
+  DeviceContext* context = FindDc(dc);
+  if (!context) return false;
+  context->canvas->Flush();
+  if (!context->persistent) DestroyDc(dc);
+  return true;
 }
 
 void DestroyDc(HDC dc) {

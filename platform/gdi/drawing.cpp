@@ -1,7 +1,5 @@
 // Drawing in a DC: fills, frames, lines, edges and text. Coordinates are client coordinates;
 // the DC turns them into those of its target and keeps to its clip.
-#include <X11/Xft/Xft.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -18,22 +16,15 @@ DeviceContext* ValidDc(HDC dc) {
   return context;
 }
 
-void DrawPixels(DeviceContext& context, std::vector<XPoint>& points, COLORREF colour) {
-  if (points.empty()) return;
-  XSetForeground(context.display, context.gc, context.connection->PixelOf(colour));
-  XDrawPoints(context.display, context.target, context.gc, points.data(), static_cast<int>(points.size()),
-              CoordModeOrigin);
-}
-
 // A one-pixel line from one point up to, not including, the other, as LineTo draws it.
 void DrawThinLine(DeviceContext& context, POINT from, POINT to, COLORREF colour) {
-  std::vector<XPoint> points;
+  std::vector<POINT> points;
   int dx = std::abs(to.x - from.x), dy = -std::abs(to.y - from.y);
   int stepX = from.x < to.x ? 1 : -1, stepY = from.y < to.y ? 1 : -1;
   int error = dx + dy;
   POINT at = from;
   while (at.x != to.x || at.y != to.y) {
-    points.push_back(XPoint{static_cast<short>(context.DeviceX(at.x)), static_cast<short>(context.DeviceY(at.y))});
+    points.push_back(POINT{context.DeviceX(at.x), context.DeviceY(at.y)});
     int doubled = 2 * error;
     if (doubled >= dy) {
       error += dy;
@@ -44,7 +35,7 @@ void DrawThinLine(DeviceContext& context, POINT from, POINT to, COLORREF colour)
       at.y += stepY;
     }
   }
-  DrawPixels(context, points, colour);
+  context.canvas->DrawPoints(points, colour);
 }
 
 void DrawPenLine(DeviceContext& context, POINT from, POINT to) {
@@ -53,12 +44,9 @@ void DrawPenLine(DeviceContext& context, POINT from, POINT to) {
     DrawThinLine(context, from, to, context.pen->colour);
     return;
   }
-  XSetForeground(context.display, context.gc, context.connection->PixelOf(context.pen->colour));
-  XSetLineAttributes(context.display, context.gc, static_cast<unsigned>(context.pen->width), LineSolid, CapRound,
-                     JoinRound);
-  XDrawLine(context.display, context.target, context.gc, context.DeviceX(from.x), context.DeviceY(from.y),
-            context.DeviceX(to.x), context.DeviceY(to.y));
-  XSetLineAttributes(context.display, context.gc, 0, LineSolid, CapButt, JoinMiter);
+  context.canvas->DrawWideLine(POINT{context.DeviceX(from.x), context.DeviceY(from.y)},
+                               POINT{context.DeviceX(to.x), context.DeviceY(to.y)}, context.pen->width,
+                               context.pen->colour);
 }
 
 // One ring of an edge: the top and left sides in one colour, then the bottom and right sides
@@ -74,22 +62,11 @@ void DrawRing(DeviceContext& context, RECT& rect, UINT sides, COLORREF topLeft, 
   if (sides & BF_BOTTOM) --rect.bottom;
 }
 
-XftColor AllocColour(const DeviceContext& context, COLORREF colour) {
-  XRenderColor render{static_cast<unsigned short>(GetRValue(colour) * 257),
-                      static_cast<unsigned short>(GetGValue(colour) * 257),
-                      static_cast<unsigned short>(GetBValue(colour) * 257), 0xffff};
-  XftColor result{};
-  XftColorAllocValue(context.display, context.connection->visual(), context.connection->colormap(), &render, &result);
-  return result;
-}
-
 }  // namespace
 
 void FillArea(DeviceContext& context, const RECT& rect, COLORREF colour) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return;
-  XSetForeground(context.display, context.gc, context.connection->PixelOf(colour));
-  XFillRectangle(context.display, context.target, context.gc, context.DeviceX(rect.left), context.DeviceY(rect.top),
-                 static_cast<unsigned>(rect.right - rect.left), static_cast<unsigned>(rect.bottom - rect.top));
+  context.canvas->FillRectangle(context.DeviceRect(rect), colour);
 }
 
 }  // namespace tolvane::gdi
@@ -169,7 +146,7 @@ BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* dx) {
   DeviceContext* context = ValidDc(dc);
   if (!context || (length > 0 && !text)) return FALSE;
-  XftFont* font = SelectedFont(*context);
+  tolvane::x11::ScreenFont* font = SelectedFont(*context);
   if (!font) return FALSE;
   if ((options & ETO_OPAQUE) && rect) FillArea(*context, *rect, context->backgroundColour);
   if (length == 0) return TRUE;
@@ -179,45 +156,33 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   if (dx) {
     for (UINT i = 0; i < length; ++i) width += dx[i];
   } else {
-    width = TextWidth(*context, font, codePoints);
+    width = font->TextWidth(codePoints);
   }
-  const int height = font->ascent + font->descent;
-  if (context->textAlign & TA_UPDATECP) {
-    x = context->position.x;
-    y = context->position.y;
-  }
-  if ((context->textAlign & TA_CENTER) == TA_CENTER) x -= width / 2;
-  else if (context->textAlign & TA_RIGHT) x -= width;
-  int top = y;
-  if ((context->textAlign & TA_BASELINE) == TA_BASELINE) top = y - font->ascent;
-  else if (context->textAlign & TA_BOTTOM) top = y - height;
+  const int height = font->Ascent() + font->Descent();
+  const int top = y;  // text is aligned at its top left corner
 
-  Region limit = (options & ETO_CLIPPED) && rect ? RegionOfRect(*rect) : nullptr;
-  if (limit) context->ApplyClip(limit);
+  const bool clipped = (options & ETO_CLIPPED) && rect;
+  if (clipped) context->ApplyClip(tolvane::x11::Region(*rect));
   if (context->backgroundMode == OPAQUE) FillArea(*context, RECT{x, top, x + width, top + height}, context->backgroundColour);
-  XftColor colour = AllocColour(*context, context->textColour);
-  const int baseline = context->DeviceY(top + font->ascent);
+  const int baseline = context->DeviceY(top + font->Ascent());
   if (dx) {
+    std::vector<int> positions;
     int at = x;
     for (UINT i = 0; i < length; ++i) {
-      XftDrawString32(context->draw, &colour, font, context->DeviceX(at), baseline,
-                      reinterpret_cast<const FcChar32*>(&codePoints[i]), 1);
+      positions.push_back(context->DeviceX(at));
       at += dx[i];
     }
+    context->canvas->DrawCharacters(*font, context->textColour, positions, baseline, codePoints);
   } else {
-    XftDrawString32(context->draw, &colour, font, context->DeviceX(x), baseline,
-                    reinterpret_cast<const FcChar32*>(codePoints.data()), static_cast<int>(codePoints.size()));
+    context->canvas->DrawText(*font, context->textColour, context->DeviceX(x), baseline, codePoints);
   }
   const LOGFONTA& description = context->font->description;
-  if (description.lfUnderline) FillArea(*context, RECT{x, top + font->ascent + 1, x + width, top + font->ascent + 2}, context->textColour);
+  if (description.lfUnderline)
+    FillArea(*context, RECT{x, top + font->Ascent() + 1, x + width, top + font->Ascent() + 2}, context->textColour);
   if (description.lfStrikeOut)
-    FillArea(*context, RECT{x, top + font->ascent / 2 + 1, x + width, top + font->ascent / 2 + 2}, context->textColour);
-  XftColorFree(context->display, context->connection->visual(), context->connection->colormap(), &colour);
-  if (limit) {
-    context->ApplyClip();
-    XDestroyRegion(limit);
-  }
-  if (context->textAlign & TA_UPDATECP) context->position.x = x + width;
+    FillArea(*context, RECT{x, top + font->Ascent() / 2 + 1, x + width, top + font->Ascent() / 2 + 2},
+             context->textColour);
+  if (clipped) context->ApplyClip();
   return TRUE;
 }
 
@@ -247,22 +212,12 @@ COLORREF SetBkColor(HDC dc, COLORREF colour) {
   return previous;
 }
 
-COLORREF GetBkColor(HDC dc) {
-  DeviceContext* context = ValidDc(dc);
-  return context ? context->backgroundColour : CLR_INVALID;
-}
-
 int SetBkMode(HDC dc, int mode) {
   DeviceContext* context = ValidDc(dc);
   if (!context || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
   int previous = context->backgroundMode;
   context->backgroundMode = mode;
   return previous;
-}
-
-int GetBkMode(HDC dc) {
-  DeviceContext* context = ValidDc(dc);
-  return context ? context->backgroundMode : 0;
 }
 
 COLORREF GetNearestColor(HDC dc, COLORREF colour) {
@@ -278,23 +233,11 @@ int SetMapMode(HDC dc, int mode) {
   return previous;
 }
 
-int GetMapMode(HDC dc) {
-  DeviceContext* context = ValidDc(dc);
-  return context ? context->mapMode : 0;
-}
-
-UINT SetTextAlign(HDC dc, UINT align) {
-  DeviceContext* context = ValidDc(dc);
-  if (!context) return GDI_ERROR;
-  UINT previous = context->textAlign;
-  context->textAlign = align;
-  return previous;
-}
-
 int GetDeviceCaps(HDC dc, int index) {
   DeviceContext* context = ValidDc(dc);
   if (!context) return 0;
   const tolvane::x11::Connection& connection = *context->connection;
+  const int depth = connection.Depth();
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY:
@@ -304,11 +247,11 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTRES:
       return connection.ScreenHeight();
     case BITSPIXEL:
-      return connection.depth() == 24 ? 32 : connection.depth();
+      return depth == 24 ? 32 : depth;
     case PLANES:
       return 1;
     case NUMCOLORS:
-      return connection.depth() > 8 ? -1 : 1 << connection.depth();
+      return depth > 8 ? -1 : 1 << depth;
     default:
       return 0;
   }

@@ -1,7 +1,6 @@
-// Fonts: a LOGFONTA becomes a fontconfig pattern opened with Xft. A face that fontconfig does
-// not have falls back to the fixed-pitch face when the name or the pitch asks for one (so
+// Fonts: a LOGFONTA becomes a request for a face of the font system. A face that it does not
+// have falls back to the fixed-pitch face when the name or the pitch asks for one (so
 // "Courier New" stays a grid font), else to the sans-serif face.
-#include <fontconfig/fontconfig.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -31,57 +30,40 @@ bool WantsFixedPitch(const LOGFONTA& description, const std::string& face) {
          IsKnownFixedFace(face);
 }
 
-XftFont* Open(const x11::Connection& connection, const LOGFONTA& description, double pixelSize) {
-  std::string face = ToUtf8(std::string(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE)));
-  FcPattern* pattern = FcPatternCreate();
-  if (!face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-  const char* fallback = WantsFixedPitch(description, face) ? "monospace" : "sans-serif";
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fallback));
-  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
-  int weight = description.lfWeight > 0 ? static_cast<int>(FcWeightFromOpenTypeDouble(description.lfWeight))
-                                        : FC_WEIGHT_REGULAR;
-  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-  FcPatternAddInteger(pattern, FC_SLANT, description.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcResult result;
-  FcPattern* match = XftFontMatch(connection.display(), connection.screen(), pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return nullptr;
-  XftFont* font = XftFontOpenPattern(connection.display(), match);
-  if (!font) FcPatternDestroy(match);
-  return font;
+x11::FontRequest RequestFor(const LOGFONTA& description, double pixelSize) {
+  x11::FontRequest request;
+  request.family = ToUtf8(std::string(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE)));
+  request.fallback = WantsFixedPitch(description, request.family) ? "monospace" : "sans-serif";
+  request.pixelSize = pixelSize;
+  request.weight = description.lfWeight > 0 ? static_cast<int>(description.lfWeight) : 0;
+  request.italic = description.lfItalic != 0;
+  return request;
 }
 
 }  // namespace
 
-FontObject::~FontObject() {
-  for (auto& [display, font] : fonts_) XftFontClose(display, font);
-}
-
-XftFont* FontObject::Realize(const x11::Connection& connection) {
+x11::ScreenFont* FontObject::Realize(const x11::Connection& connection) {
   std::lock_guard guard(mutex_);
-  auto it = fonts_.find(connection.display());
-  if (it != fonts_.end()) return it->second;
+  auto it = fonts_.find(&connection);
+  if (it != fonts_.end()) return it->second.get();
   // A negative height is the character height in pixels; a positive one the cell height,
   // which the first opening measures.
   LONG height = description.lfHeight == 0 ? kDefaultCellHeight : description.lfHeight;
-  XftFont* font = Open(connection, description, std::abs(height));
+  auto font = x11::ScreenFont::Open(connection, RequestFor(description, std::abs(height)));
   if (font && height > 0) {
-    int cell = font->ascent + font->descent;
+    int cell = font->Ascent() + font->Descent();
     if (cell > 0 && cell != height) {
-      XftFontClose(connection.display(), font);
-      font = Open(connection, description, static_cast<double>(height) * height / cell);
+      font.reset();
+      font = x11::ScreenFont::Open(connection, RequestFor(description, static_cast<double>(height) * height / cell));
     }
   }
-  if (font) fonts_[connection.display()] = font;
-  return font;
+  if (!font) return nullptr;
+  return (fonts_[&connection] = std::move(font)).get();
 }
 
-void FontObject::Forget(Display* display) {
+void FontObject::Forget(const x11::Connection& connection) {
   std::lock_guard guard(mutex_);
-  auto it = fonts_.find(display);
-  if (it == fonts_.end()) return;
-  XftFontClose(display, it->second);
-  fonts_.erase(it);
+  fonts_.erase(&connection);
 }
 
 std::u32string CodePointsOf(LPCSTR text, size_t length) {
@@ -97,15 +79,7 @@ std::u32string CodePointsOf(LPCSTR text, size_t length) {
   return codePoints;
 }
 
-int TextWidth(const DeviceContext& context, XftFont* font, const std::u32string& codePoints) {
-  if (codePoints.empty()) return 0;
-  XGlyphInfo extents;
-  XftTextExtents32(context.display, font, reinterpret_cast<const FcChar32*>(codePoints.data()),
-                   static_cast<int>(codePoints.size()), &extents);
-  return extents.xOff;
-}
-
-XftFont* SelectedFont(const DeviceContext& context) {
+x11::ScreenFont* SelectedFont(const DeviceContext& context) {
   if (!context.font || !context.connection) return nullptr;
   return context.font->Realize(*context.connection);
 }
@@ -124,27 +98,24 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
 
 BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
   DeviceContext* context = FindDc(dc);
-  XftFont* font = context ? SelectedFont(*context) : nullptr;
+  tolvane::x11::ScreenFont* font = context ? SelectedFont(*context) : nullptr;
   if (!font || !metrics) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   const LOGFONTA& description = context->font->description;
-  double pixelSize = 0;
-  FcPatternGetDouble(font->pattern, FC_PIXEL_SIZE, 0, &pixelSize);
   // Some faces (Type 1 and OpenType conversions among them) come without a spacing property:
   // equal advances of a narrow and a wide letter tell a fixed pitch too.
-  int spacing = FC_PROPORTIONAL;
-  FcPatternGetInteger(font->pattern, FC_SPACING, 0, &spacing);
-  const bool fixed = spacing >= FC_MONO || TextWidth(*context, font, U"i") == TextWidth(*context, font, U"W");
+  const bool fixed = font->DeclaresFixedPitch() || font->TextWidth(U"i") == font->TextWidth(U"W");
 
   *metrics = TEXTMETRICA{};
-  metrics->tmAscent = font->ascent;
-  metrics->tmDescent = font->descent;
-  metrics->tmHeight = font->ascent + font->descent;
-  metrics->tmInternalLeading = std::max<LONG>(0, metrics->tmHeight - static_cast<LONG>(std::lround(pixelSize)));
-  metrics->tmAveCharWidth = TextWidth(*context, font, U"x");
-  metrics->tmMaxCharWidth = font->max_advance_width;
+  metrics->tmAscent = font->Ascent();
+  metrics->tmDescent = font->Descent();
+  metrics->tmHeight = font->Ascent() + font->Descent();
+  metrics->tmInternalLeading =
+      std::max<LONG>(0, metrics->tmHeight - static_cast<LONG>(std::lround(font->PixelSize())));
+  metrics->tmAveCharWidth = font->TextWidth(U"x");
+  metrics->tmMaxCharWidth = font->MaxAdvance();
   metrics->tmWeight = description.lfWeight > 0 ? description.lfWeight : FW_NORMAL;
   metrics->tmDigitizedAspectX = context->connection->LogicalDpi();
   metrics->tmDigitizedAspectY = context->connection->LogicalDpi();
@@ -163,12 +134,12 @@ BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size) {
   DeviceContext* context = FindDc(dc);
-  XftFont* font = context ? SelectedFont(*context) : nullptr;
+  tolvane::x11::ScreenFont* font = context ? SelectedFont(*context) : nullptr;
   if (!font || !size || (length > 0 && !text) || length < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  size->cx = TextWidth(*context, font, CodePointsOf(text, static_cast<size_t>(length)));
-  size->cy = font->ascent + font->descent;
+  size->cx = font->TextWidth(CodePointsOf(text, static_cast<size_t>(length)));
+  size->cy = font->Ascent() + font->Descent();
   return TRUE;
 }

@@ -2,19 +2,13 @@
 // of its object, checked against the table of live objects before use.
 #pragma once
 
-#include <X11/Xft/Xft.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "../win32.h"
-
-namespace tolvane::x11 {
-class Connection;
-}
+#include "../x11/region.h"
+#include "../x11/screen_font.h"
 
 namespace tolvane::gdi {
 
@@ -50,27 +44,24 @@ class PenObject final : public GdiObject {
   const COLORREF colour;
 };
 
-// A font made from a LOGFONTA. Its Xft font is opened once per X connection that draws with it.
+// A font made from a LOGFONTA. It is opened once per X connection that draws with it.
 class FontObject final : public GdiObject {
  public:
   explicit FontObject(const LOGFONTA& description) : description(description) {}
-  ~FontObject() override;
   DWORD Type() const override { return OBJ_FONT; }
-  XftFont* Realize(const x11::Connection& connection);
-  void Forget(Display* display);
+  x11::ScreenFont* Realize(const x11::Connection& connection);
+  void Forget(const x11::Connection& connection);
   const LOGFONTA description;
 
  private:
   std::mutex mutex_;
-  std::map<Display*, XftFont*> fonts_;
+  std::map<const x11::Connection*, std::unique_ptr<x11::ScreenFont>> fonts_;
 };
 
 class RegionObject final : public GdiObject {
  public:
-  RegionObject() : region(XCreateRegion()) {}
-  ~RegionObject() override { XDestroyRegion(region); }
   DWORD Type() const override { return OBJ_REGION; }
-  Region region;
+  x11::Region region;
 };
 
 HGDIOBJ AddObject(const std::shared_ptr<GdiObject>& object);
@@ -85,15 +76,7 @@ std::shared_ptr<T> FindObjectOf(HGDIOBJ handle) {
 // classes and FillRect accept it.
 std::shared_ptr<BrushObject> BrushOf(HBRUSH brush);
 
-// Closes the fonts opened on a connection that is going away.
-void ForgetDisplay(Display* display);
-
-// The default system colours (those of Windows 10) and their current values.
+// The current value of a system colour (at first that of Windows 10).
 COLORREF SystemColour(int index);
-void SetSystemColour(int index, COLORREF colour);
-
-// Regions as X regions: a new region of one rectangle, and the rectangles of a region.
-Region RegionOfRect(const RECT& rect);
-RECT BoxOf(Region region);
 
 }  // namespace tolvane::gdi

@@ -6,6 +6,7 @@
 
 #include "device_context.h"
 #include "gdi_objects.h"
+#include "window_drawing.h"
 
 namespace tolvane::gdi {
 namespace {
@@ -105,14 +106,14 @@ void SetSystemColour(int index, COLORREF colour) {
   if (index >= 0 && index < kSystemColourCount) SystemColours().values[index] = colour & 0xffffff;
 }
 
-void ForgetDisplay(Display* display) {
+void ForgetConnection(const x11::Connection& connection) {
   std::vector<std::shared_ptr<FontObject>> fonts;
   {
     std::lock_guard guard(Objects().mutex);
     for (auto& [handle, object] : Objects().objects)
       if (auto font = std::dynamic_pointer_cast<FontObject>(object)) fonts.push_back(font);
   }
-  for (auto& font : fonts) font->Forget(display);
+  for (auto& font : fonts) font->Forget(connection);
 }
 
 }  // namespace tolvane::gdi
@@ -146,11 +147,6 @@ HGDIOBJ GetStockObject(int index) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) { return static_cast<HBRUSH>(AddObject(BrushObject::Solid(colour))); }
-
-HPEN CreatePen(int style, int width, COLORREF colour) {
-  if (style != PS_SOLID && style != PS_NULL) style = PS_SOLID;  // dashes are drawn solid
-  return static_cast<HPEN>(AddObject(std::make_shared<PenObject>(style, width < 1 ? 1 : width, colour & 0xffffff)));
-}
 
 BOOL DeleteObject(HGDIOBJ object) {
   std::lock_guard guard(Objects().mutex);
@@ -213,11 +209,9 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     case OBJ_REGION: {
       // Selecting a region sets the clip region (a copy) and returns its complexity.
       auto region = std::static_pointer_cast<RegionObject>(found);
-      XDestroyRegion(context->clip);
-      context->clip = XCreateRegion();
-      XUnionRegion(region->region, context->clip, context->clip);
+      context->clip = region->region;
       context->ApplyClip();
-      return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(XEmptyRegion(context->clip) ? NULLREGION : COMPLEXREGION));
+      return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(context->clip.IsEmpty() ? NULLREGION : COMPLEXREGION));
     }
     default:
       SetLastError(ERROR_INVALID_HANDLE);

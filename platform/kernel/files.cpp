@@ -160,8 +160,6 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
 
 int _open_osfhandle(intptr_t osHandle, int) { return static_cast<int>(osHandle); }
 
-intptr_t _get_osfhandle(int fd) { return fd; }
-
 FILE* _fdopen(int fd, const char* mode) {
   // Streams here never translate line ends, so the binary flag has nothing to change.
   char plain[8];

@@ -1,5 +1,6 @@
 // FormatMessageA and wsprintfA: the documented insert and conversion rules, formatted piece by
 // piece with the C library.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@ namespace {
 
 constexpr size_t kWsprintfLimit = 1024;  // bytes, the terminating NUL included
 constexpr size_t kFormatMessageLimit = 128000;
+// Field widths and precisions beyond this count as this. Both formatters cut their text far
+// sooner, so the text they keep is the same, and the C library is never asked for a field wider
+// than it can count.
+constexpr unsigned long kLargestField = 1ul << 24;
 
 // One printf conversion as FormatMessage and wsprintf accept it: flags, width, precision,
 // a size prefix and the type letter.
@@ -23,13 +28,21 @@ struct Conversion {
   char type = 's';
 };
 
+// A run of digits, read up to kLargestField; empty when there is none.
+std::string FieldNumber(const char*& p) {
+  if (*p < '0' || *p > '9') return {};
+  unsigned long value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = std::min(value * 10 + static_cast<unsigned long>(*p - '0'), kLargestField);
+  return std::to_string(value);
+}
+
 // Parses a conversion body (without the leading '%'); returns false on something unsupported.
 bool ParseConversion(const char*& p, Conversion& c) {
   while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') c.flags += *p++;
-  while (*p >= '0' && *p <= '9') c.width += *p++;
+  c.width = FieldNumber(p);
   if (*p == '.') {
-    c.precision += *p++;
-    while (*p >= '0' && *p <= '9') c.precision += *p++;
+    ++p;
+    c.precision = "." + FieldNumber(p);
   }
   if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
     c.wide64 = true;
@@ -54,41 +67,43 @@ bool IsIntegerType(char type) {
          type == 'C';
 }
 
-// Formats one value; integers come as 64-bit raw values and are narrowed as the size prefix says.
-void AppendInteger(std::string& out, const Conversion& c, uint64_t raw) {
-  std::string printfFormat = "%" + c.flags + c.width + c.precision;
-  char buffer[128];
-  char type = c.type;
-  if (type == 'c' || type == 'C') {
-    std::snprintf(buffer, sizeof buffer, (printfFormat + "c").c_str(), static_cast<int>(static_cast<unsigned char>(raw)));
-  } else if (c.wide64) {
-    printfFormat += "ll";
-    printfFormat += type;
-    if (type == 'd' || type == 'i')
-      std::snprintf(buffer, sizeof buffer, printfFormat.c_str(), static_cast<long long>(raw));
-    else
-      std::snprintf(buffer, sizeof buffer, printfFormat.c_str(), static_cast<unsigned long long>(raw));
-  } else {
-    printfFormat += type;
-    if (type == 'd' || type == 'i') {
-      int value = c.shortSize ? static_cast<short>(raw) : static_cast<int>(static_cast<uint32_t>(raw));
-      std::snprintf(buffer, sizeof buffer, printfFormat.c_str(), value);
-    } else {
-      unsigned value = c.shortSize ? static_cast<unsigned short>(raw) : static_cast<uint32_t>(raw);
-      std::snprintf(buffer, sizeof buffer, printfFormat.c_str(), value);
-    }
-  }
-  out += buffer;
+// Appends what the C library makes of one conversion, keeping at most `room` bytes of `out` in
+// all; false when the library cannot format it.
+template <typename Value>
+bool AppendFormatted(std::string& out, const std::string& printfFormat, Value value, size_t room) {
+  const int length = std::snprintf(nullptr, 0, printfFormat.c_str(), value);
+  if (length < 0) return false;
+  const size_t at = out.size();
+  const size_t kept = std::min(static_cast<size_t>(length), room > at ? room - at : 0);
+  out.resize(at + kept + 1);
+  std::snprintf(out.data() + at, kept + 1, printfFormat.c_str(), value);
+  out.resize(at + kept);
+  return true;
 }
 
-void AppendString(std::string& out, const Conversion& c, const char* text) {
-  if (!text) text = "(null)";
-  std::string printfFormat = "%" + c.flags + c.width + c.precision + "s";
-  int length = std::snprintf(nullptr, 0, printfFormat.c_str(), text);
-  if (length <= 0) return;
-  std::vector<char> buffer(static_cast<size_t>(length) + 1);
-  std::snprintf(buffer.data(), buffer.size(), printfFormat.c_str(), text);
-  out.append(buffer.data(), static_cast<size_t>(length));
+// Formats one value; integers come as 64-bit raw values and are narrowed as the size prefix says.
+bool AppendInteger(std::string& out, const Conversion& c, uint64_t raw, size_t room) {
+  std::string printfFormat = "%" + c.flags + c.width + c.precision;
+  char type = c.type;
+  if (type == 'c' || type == 'C')
+    return AppendFormatted(out, printfFormat + "c", static_cast<int>(static_cast<unsigned char>(raw)), room);
+  if (c.wide64) {
+    printfFormat += "ll";
+    printfFormat += type;
+    if (type == 'd' || type == 'i') return AppendFormatted(out, printfFormat, static_cast<long long>(raw), room);
+    return AppendFormatted(out, printfFormat, static_cast<unsigned long long>(raw), room);
+  }
+  printfFormat += type;
+  if (type == 'd' || type == 'i') {
+    int value = c.shortSize ? static_cast<short>(raw) : static_cast<int>(static_cast<uint32_t>(raw));
+    return AppendFormatted(out, printfFormat, value, room);
+  }
+  unsigned value = c.shortSize ? static_cast<unsigned short>(raw) : static_cast<uint32_t>(raw);
+  return AppendFormatted(out, printfFormat, value, room);
+}
+
+bool AppendString(std::string& out, const Conversion& c, const char* text, size_t room) {
+  return AppendFormatted(out, "%" + c.flags + c.width + c.precision + "s", text ? text : "(null)", room);
 }
 
 // ---- FormatMessage
@@ -201,12 +216,14 @@ bool FormatFromString(const char* text, DWORD flags, va_list* arguments, std::st
       p = q;
     }
     const Argument& value = values[static_cast<size_t>(number)];
+    // One byte past the limit is kept, to tell a text that reached it from one that went over.
+    const size_t room = kFormatMessageLimit + 1;
+    bool formatted = false;
     if (IsIntegerType(c.type))
-      AppendInteger(out, c, value.integer);
+      formatted = AppendInteger(out, c, value.integer, room);
     else if (c.type == 's')
-      AppendString(out, c, value.text);
-    else
-      return false;  // floating point and other conversions are not part of the insert rules
+      formatted = AppendString(out, c, value.text, room);
+    if (!formatted) return false;  // floating point and other conversions are not part of the insert rules
     if (out.size() > kFormatMessageLimit) {
       SetLastError(ERROR_MORE_DATA);
       return false;
@@ -232,13 +249,13 @@ std::string FormatWsprintf(const char* format, va_list arguments) {
       out += '%';
     } else if (IsIntegerType(c.type)) {
       if (c.wide64)
-        AppendInteger(out, c, va_arg(arguments, unsigned long long));
+        AppendInteger(out, c, va_arg(arguments, unsigned long long), kWsprintfLimit);
       else if (c.longSize)
-        AppendInteger(out, c, static_cast<uint64_t>(va_arg(arguments, unsigned long)));
+        AppendInteger(out, c, static_cast<uint64_t>(va_arg(arguments, unsigned long)), kWsprintfLimit);
       else
-        AppendInteger(out, c, static_cast<uint32_t>(va_arg(arguments, int)));
+        AppendInteger(out, c, static_cast<uint32_t>(va_arg(arguments, int)), kWsprintfLimit);
     } else if (c.type == 's' || c.type == 'S') {
-      AppendString(out, c, va_arg(arguments, const char*));
+      AppendString(out, c, va_arg(arguments, const char*), kWsprintfLimit);
     } else if (c.type == 'p') {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "%016llX", static_cast<unsigned long long>(

@@ -1,6 +1,7 @@
-// Global and local memory blocks. Every block starts with a header that identifies it, so a
-// handle that is not a live block is refused instead of corrupting the heap. A fixed block's
-// handle is its memory; a movable block's handle is a separate cell that points to the memory.
+// Global and local memory blocks. Every handle has a header of the layer's just before it that
+// says what it is, so a handle that is not a live block is refused instead of corrupting the
+// heap, and telling the kinds apart never reads the caller's bytes. A fixed block's handle is its
+// memory; a movable block's handle is a separate cell that points to the memory.
 #include <cstdlib>
 #include <cstring>
 
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr uint32_t kBlockMagic = 0x4d4c4254;  // live block
-constexpr uint32_t kCellMagic = 0x4c4c4543;   // live movable handle
+constexpr uint32_t kCellMagic = 0x4c4c4543;   // live movable handle's cell
 constexpr uint32_t kDeadMagic = 0xdeadb10c;
 
 struct alignas(16) BlockHeader {
@@ -19,7 +20,6 @@ struct alignas(16) BlockHeader {
 };
 
 struct MovableCell {
-  uint32_t magic;
   uint32_t lockCount;
   BlockHeader* block;
 };
@@ -37,16 +37,20 @@ BlockHeader* NewBlock(UINT flags, SIZE_T bytes) {
   return header;
 }
 
-MovableCell* CellOf(HGLOBAL handle) {
-  auto* cell = static_cast<MovableCell*>(handle);
-  return cell && cell->magic == kCellMagic ? cell : nullptr;
-}
-
-BlockHeader* FixedBlockOf(HGLOBAL handle) {
+BlockHeader* HeaderWithMagic(HGLOBAL handle, uint32_t magic) {
   auto address = reinterpret_cast<uintptr_t>(handle);
   if (address < 4096 || (address & 15) != 0) return nullptr;
   BlockHeader* header = HeaderOf(handle);
-  return header->magic == kBlockMagic && !(header->flags & GMEM_MOVEABLE) ? header : nullptr;
+  return header->magic == magic ? header : nullptr;
+}
+
+MovableCell* CellOf(HGLOBAL handle) {
+  return HeaderWithMagic(handle, kCellMagic) ? static_cast<MovableCell*>(handle) : nullptr;
+}
+
+BlockHeader* FixedBlockOf(HGLOBAL handle) {
+  BlockHeader* header = HeaderWithMagic(handle, kBlockMagic);
+  return header && !(header->flags & GMEM_MOVEABLE) ? header : nullptr;
 }
 
 HGLOBAL Invalid(HGLOBAL handle) {
@@ -63,13 +67,15 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     return nullptr;
   }
   if (!(flags & GMEM_MOVEABLE)) return MemoryOf(header);
-  auto* cell = static_cast<MovableCell*>(malloc(sizeof(MovableCell)));
-  if (!cell) {
+  auto* cellHeader = static_cast<BlockHeader*>(malloc(sizeof(BlockHeader) + sizeof(MovableCell)));
+  if (!cellHeader) {
     free(header);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  *cell = {kCellMagic, 0, header};
+  *cellHeader = {kCellMagic, flags, sizeof(MovableCell)};
+  auto* cell = static_cast<MovableCell*>(MemoryOf(cellHeader));
+  *cell = {0, header};
   return cell;
 }
 
@@ -77,8 +83,8 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
   if (MovableCell* cell = CellOf(memory)) {
     cell->block->magic = kDeadMagic;
     free(cell->block);
-    cell->magic = kDeadMagic;
-    free(cell);
+    HeaderOf(cell)->magic = kDeadMagic;
+    free(HeaderOf(cell));
     return nullptr;
   }
   if (BlockHeader* header = FixedBlockOf(memory)) {
@@ -138,11 +144,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, SIZE_T bytes, UINT flags) {
     return cell;
   }
   return MemoryOf(grown);
-}
-
-HGLOBAL GlobalHandle(LPCVOID memory) {
-  HGLOBAL handle = const_cast<LPVOID>(memory);
-  return FixedBlockOf(handle) ? handle : Invalid(nullptr);
 }
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) { return GlobalAlloc(flags & ~GMEM_MOVEABLE, bytes); }

@@ -92,14 +92,6 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
   return reinterpret_cast<FARPROC>(symbol);
 }
 
-BOOL FreeLibrary(HMODULE module) {
-  if (!module || dlclose(module) != 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
-}
-
 int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int bufferMax) {
   if (!buffer || bufferMax <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

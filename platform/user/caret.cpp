@@ -16,23 +16,14 @@ void Invert(const CaretState& caret) {
   auto window = FindOwnWindow(caret.window);
   x11::Connection* connection = ThreadConnection();
   if (!window || !connection || caret.width <= 0 || caret.height <= 0) return;
-  Display* display = connection->display();
-  XGCValues values{};
-  values.function = GXxor;
-  values.foreground = connection->PixelOf(RGB(255, 255, 255)) ^ connection->PixelOf(RGB(0, 0, 0));
-  values.graphics_exposures = False;
-  GC gc = XCreateGC(display, window->xid, GCFunction | GCForeground | GCGraphicsExposures, &values);
   RECT client;
   {
     std::lock_guard guard(WindowsMutex());
     client = ClientRectOf(*window);
   }
-  XRectangle clip{0, 0, static_cast<unsigned short>(client.right), static_cast<unsigned short>(client.bottom)};
-  XSetClipRectangles(display, gc, 0, 0, &clip, 1, Unsorted);
-  XFillRectangle(display, window->xid, gc, caret.x, caret.y, static_cast<unsigned>(caret.width),
-                 static_cast<unsigned>(caret.height));
-  XFreeGC(display, gc);
-  XFlush(display);
+  window->server.InvertArea(RECT{0, 0, client.right, client.bottom},
+                            RECT{caret.x, caret.y, caret.x + caret.width, caret.y + caret.height});
+  connection->Flush();
 }
 
 void SetDrawn(CaretState& caret, bool drawn) {
@@ -138,5 +129,3 @@ BOOL GetCaretPos(LPPOINT point) {
   *point = POINT{caret.x, caret.y};
   return TRUE;
 }
-
-UINT GetCaretBlinkTime() { return kBlinkMilliseconds; }

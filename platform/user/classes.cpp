@@ -112,56 +112,6 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
   return Register(*windowClass);
 }
 
-ATOM RegisterClassA(const WNDCLASSA* windowClass) {
-  if (!windowClass) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  WNDCLASSEXA extended{sizeof(WNDCLASSEXA),       windowClass->style,         windowClass->lpfnWndProc,
-                       windowClass->cbClsExtra,   windowClass->cbWndExtra,    windowClass->hInstance,
-                       windowClass->hIcon,        windowClass->hCursor,       windowClass->hbrBackground,
-                       windowClass->lpszMenuName, windowClass->lpszClassName, nullptr};
-  return Register(extended);
-}
-
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
-  auto& table = Table();
-  auto windowClass = FindClass(className);
-  if (!windowClass || windowClass->builtIn) {
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return FALSE;
-  }
-  for (auto& window : AllWindows()) {
-    if (window->windowClass == windowClass) {
-      SetLastError(EBUSY);  // documented: a class with windows stays registered
-      return FALSE;
-    }
-  }
-  std::lock_guard guard(table.mutex);
-  std::erase(table.classes, windowClass);
-  return TRUE;
-}
-
-BOOL GetClassInfoExA(HINSTANCE, LPCSTR className, LPWNDCLASSEXA info) {
-  auto windowClass = FindClass(className);
-  if (!windowClass || !info) {
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return FALSE;
-  }
-  info->style = windowClass->style;
-  info->lpfnWndProc = windowClass->procedure;
-  info->cbClsExtra = static_cast<int>(windowClass->classBytes.size());
-  info->cbWndExtra = windowClass->windowExtra;
-  info->hInstance = windowClass->instance;
-  info->hIcon = windowClass->icon;
-  info->hCursor = windowClass->cursor;
-  info->hbrBackground = windowClass->background;
-  info->lpszMenuName = nullptr;
-  info->lpszClassName = className;
-  info->hIconSm = windowClass->smallIcon;
-  return windowClass->atom;
-}
-
 int GetClassNameA(HWND window, LPSTR className, int maxCount) {
   auto windowClass = ClassOfWindow(window);
   if (!windowClass) return 0;
@@ -213,16 +163,6 @@ ULONG_PTR ReadClassBytes(const WindowClass& windowClass, int index, size_t size,
   return value;
 }
 
-ULONG_PTR GetClassWord(HWND window, int index, size_t size) {
-  auto windowClass = ClassOfWindow(window);
-  if (!windowClass) return 0;
-  bool ok;
-  std::lock_guard guard(WindowsMutex());
-  ULONG_PTR value = index >= 0 ? ReadClassBytes(*windowClass, index, size, &ok) : ClassValue(*windowClass, index, &ok);
-  if (!ok) SetLastError(ERROR_INVALID_INDEX);
-  return value;
-}
-
 ULONG_PTR SetClassWord(HWND window, int index, ULONG_PTR value, size_t size) {
   auto windowClass = ClassOfWindow(window);
   if (!windowClass) return 0;
@@ -267,14 +207,6 @@ ULONG_PTR SetClassWord(HWND window, int index, ULONG_PTR value, size_t size) {
 
 }  // namespace
 
-ULONG_PTR GetClassLongPtrA(HWND window, int index) { return GetClassWord(window, index, sizeof(ULONG_PTR)); }
-
 ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR newValue) {
   return SetClassWord(window, index, static_cast<ULONG_PTR>(newValue), sizeof(ULONG_PTR));
-}
-
-DWORD GetClassLongA(HWND window, int index) { return static_cast<DWORD>(GetClassWord(window, index, sizeof(DWORD))); }
-
-DWORD SetClassLongA(HWND window, int index, LONG newValue) {
-  return static_cast<DWORD>(SetClassWord(window, index, static_cast<ULONG_PTR>(static_cast<DWORD>(newValue)), sizeof(DWORD)));
 }

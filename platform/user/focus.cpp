@@ -2,8 +2,6 @@
 // window, as on Windows; the layer changes them at once, with WM_ACTIVATE, WM_SETFOCUS and
 // WM_KILLFOCUS, and asks the X server (directly, or through an EWMH window manager) to give the
 // window the keyboard. Focus events from the server then only report changes made elsewhere.
-#include <X11/Xatom.h>
-
 #include <atomic>
 
 #include "windows_internal.h"
@@ -22,17 +20,6 @@ void SendActivate(HWND window, WORD state, HWND other) {
 
 bool FocusIsWithin(const ThreadState& thread, HWND window) {
   return thread.focus && (thread.focus == window || IsChild(window, thread.focus));
-}
-
-void SendNetActiveWindow(const x11::Connection& connection, Window xid) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = xid;
-  event.xclient.message_type = connection.atoms().netActiveWindow;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // a request from an application
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(connection.display(), connection.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 // An enabled window owned by a disabled one takes the activation instead, as a modal dialog
@@ -85,14 +72,10 @@ void RequestServerFocus(WindowObject& window) {
   }
   window.focusWhenMapped = false;
   ThreadState& thread = CurrentThread();
-  thread.focusRequestSerial = NextRequest(connection->display());
-  if (connection->HasWindowManager()) {
-    SendNetActiveWindow(*connection, window.xid);
-  } else {
-    XRaiseWindow(connection->display(), window.xid);
-    XSetInputFocus(connection->display(), window.xid, RevertToParent, CurrentTime);
-  }
-  XFlush(connection->display());
+  thread.focusRequestSerial = connection->NextRequestSerial();
+  if (connection->HasWindowManager()) window.server.RequestActivation();
+  else window.server.TakeFocus();
+  connection->Flush();
 }
 
 void NoteFocusIn(ThreadState& thread, HWND window, unsigned long serial) {
@@ -159,17 +142,6 @@ HWND GetFocus() { return CurrentThread().focus; }
 
 HWND GetActiveWindow() { return CurrentThread().active; }
 
-HWND SetActiveWindow(HWND window) {
-  HWND previous = CurrentThread().active;
-  auto object = FindOwnWindow(window);
-  if (!object || object->IsChild()) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  ActivateTopLevel(window, false, true);
-  return previous;
-}
-
 HWND GetForegroundWindow() { return foregroundWindow.load(); }
 
 BOOL SetForegroundWindow(HWND window) {
@@ -183,14 +155,11 @@ BOOL SetForegroundWindow(HWND window) {
   // A window of another program, such as the IDE's.
   tolvane::x11::Connection* connection = ThreadConnection();
   if (!connection || !window) return FALSE;
-  Window xid = XidOf(window);
+  const tolvane::x11::ServerWindow foreign(connection, XidOf(window));
   if (connection->HasWindowManager()) {
-    SendNetActiveWindow(*connection, xid);
-    XFlush(connection->display());
+    foreign.RequestActivation();
+    connection->Flush();
     return TRUE;
   }
-  tolvane::x11::ErrorTrap trap(connection->display());
-  XRaiseWindow(connection->display(), xid);
-  XSetInputFocus(connection->display(), xid, RevertToParent, CurrentTime);
-  return trap.Succeeded();
+  return foreign.TakeFocusChecked();
 }

@@ -1,9 +1,6 @@
 // Keyboard and mouse: X key and pointer events become WM_KEYDOWN, WM_CHAR (through
 // TranslateMessage), mouse button, move and wheel messages with the Windows codes; capture,
 // the thread's key state and accelerator tables.
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
-
 #include <cstdlib>
 
 #include "../win32_resources.h"
@@ -16,34 +13,23 @@ namespace {
 constexpr int kUnknownKey = 0xDF;  // VK_OEM_8: a key that types something but has no code of its own
 constexpr UINT kDoubleClickMilliseconds = 500;
 
-bool IsExtendedKey(unsigned long keysym) {
-  switch (keysym) {
-    case XK_Left: case XK_Right: case XK_Up: case XK_Down: case XK_Home: case XK_End: case XK_Prior:
-    case XK_Next: case XK_Insert: case XK_Delete: case XK_Control_R: case XK_Alt_R: case XK_KP_Enter:
-    case XK_KP_Divide:
-      return true;
-    default:
-      return false;
-  }
-}
-
 WPARAM MouseKeys(unsigned state) {
   WPARAM keys = 0;
-  if (state & Button1Mask) keys |= MK_LBUTTON;
-  if (state & Button2Mask) keys |= MK_MBUTTON;
-  if (state & Button3Mask) keys |= MK_RBUTTON;
-  if (state & ShiftMask) keys |= MK_SHIFT;
-  if (state & ControlMask) keys |= MK_CONTROL;
+  if (state & x11::kLeftButtonMask) keys |= MK_LBUTTON;
+  if (state & x11::kMiddleButtonMask) keys |= MK_MBUTTON;
+  if (state & x11::kRightButtonMask) keys |= MK_RBUTTON;
+  if (state & x11::kShiftMask) keys |= MK_SHIFT;
+  if (state & x11::kControlMask) keys |= MK_CONTROL;
   return keys;
 }
 
 WPARAM ButtonKey(unsigned button) {
   switch (button) {
-    case Button1:
+    case x11::kLeftButton:
       return MK_LBUTTON;
-    case Button2:
+    case x11::kMiddleButton:
       return MK_MBUTTON;
-    case Button3:
+    case x11::kRightButton:
       return MK_RBUTTON;
     default:
       return 0;
@@ -52,9 +38,9 @@ WPARAM ButtonKey(unsigned button) {
 
 UINT ButtonMessage(unsigned button, bool press) {
   switch (button) {
-    case Button1:
+    case x11::kLeftButton:
       return press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case Button2:
+    case x11::kMiddleButton:
       return press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
     default:
       return press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
@@ -148,12 +134,12 @@ UINT CountClick(ThreadState& thread, const WindowObject& window, UINT message, P
   return message;
 }
 
-void QueueWheel(ThreadState& thread, const XButtonEvent& event) {
+void QueueWheel(ThreadState& thread, const x11::Event& event) {
   HWND target = thread.focus ? thread.focus : thread.active ? thread.active : HandleOfXid(event.window);
   if (!FindOwnWindow(target) || IsBlocked(target)) return;
-  bool horizontal = event.button == 6 || event.button == 7;
-  int delta = (event.button == Button4 || event.button == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
-  POINT screen{event.x_root, event.y_root};
+  bool horizontal = event.button == x11::kWheelLeft || event.button == x11::kWheelRight;
+  int delta = (event.button == x11::kWheelUp || event.button == x11::kWheelRight) ? WHEEL_DELTA : -WHEEL_DELTA;
+  POINT screen = event.rootPoint;
   Queue(thread, target, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
         MAKEWPARAM(MouseKeys(event.state), static_cast<WORD>(static_cast<short>(delta))), PointParameter(screen),
         screen, event.state);
@@ -170,21 +156,17 @@ const tolvane::resources::AcceleratorTable* AcceleratorTableOf(HACCEL handle) {
 
 }  // namespace
 
-void QueueKeyEvent(ThreadState& thread, const XKeyEvent& event) {
+void QueueKeyEvent(ThreadState& thread, const x11::Event& event) {
   HWND eventWindow = HandleOfXid(event.window);
   if (!FindOwnWindow(eventWindow) || IsBlocked(eventWindow)) return;
-  const bool press = event.type == KeyPress;
-  KeySym base = XkbKeycodeToKeysym(event.display, static_cast<KeyCode>(event.keycode), 0, 0);
-  KeySym effective = NoSymbol;
-  unsigned int consumed = 0;
-  XkbLookupKeySym(event.display, static_cast<KeyCode>(event.keycode), event.state, &consumed, &effective);
-  int key = x11::VirtualKeyOf(base, effective);
+  const bool press = event.press;
+  int key = x11::VirtualKeyOf(event.baseKeysym, event.effectiveKeysym);
   if (key == 0) {
-    if (x11::CodePointOf(effective) == 0) return;
+    if (x11::CodePointOf(event.effectiveKeysym) == 0) return;
     key = kUnknownKey;
   }
-  const bool alt = (event.state & Mod1Mask) != 0;
-  const bool control = (event.state & ControlMask) != 0;
+  const bool alt = (event.state & x11::kAltMask) != 0;
+  const bool control = (event.state & x11::kControlMask) != 0;
   // Without a focus window, keys go to the active window as system keys, as documented.
   HWND target = thread.focus;
   bool system = (alt && !control) || key == VK_F10 || key == VK_MENU;
@@ -196,27 +178,26 @@ void QueueKeyEvent(ThreadState& thread, const XKeyEvent& event) {
   thread.physicalKeys[key] = press;
   UINT message = system ? (press ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (press ? WM_KEYDOWN : WM_KEYUP);
   DWORD flags = 1 | ((event.keycode - 8) & 0xff) << 16;
-  if (IsExtendedKey(effective)) flags |= 1u << 24;
+  if (x11::IsExtendedKey(event.effectiveKeysym)) flags |= 1u << 24;
   if (alt) flags |= 1u << 29;
   if (wasDown || !press) flags |= 1u << 30;
   if (!press) flags |= 1u << 31;
-  Queue(thread, target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(flags), POINT{event.x_root, event.y_root},
-        event.state);
+  Queue(thread, target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(flags), event.rootPoint, event.state);
 }
 
-void HandleButtonEvent(ThreadState& thread, const XButtonEvent& event) {
-  const bool press = event.type == ButtonPress;
-  POINT screen{event.x_root, event.y_root};
+void HandleButtonEvent(ThreadState& thread, const x11::Event& event) {
+  const bool press = event.press;
+  POINT screen = event.rootPoint;
   if (ScrollBarTracking()) {
-    if (!press && event.button == Button1) ReleaseScrollBar(screen.x, screen.y);
+    if (!press && event.button == x11::kLeftButton) ReleaseScrollBar(screen.x, screen.y);
     return;
   }
-  if (event.button >= Button4 && event.button <= 7) {
+  if (event.button >= x11::kWheelUp && event.button <= x11::kWheelRight) {
     if (press) QueueWheel(thread, event);
     return;
   }
-  if (event.button > Button3) return;
-  MouseTarget target = FindMouseTarget(thread, HandleOfXid(event.window), POINT{event.x, event.y}, screen);
+  if (event.button > x11::kRightButton) return;
+  MouseTarget target = FindMouseTarget(thread, HandleOfXid(event.window), event.point, screen);
   if (!target.window) return;
   HWND handle = target.window->handle;
   if (IsBlocked(handle)) {
@@ -228,7 +209,7 @@ void HandleButtonEvent(ThreadState& thread, const XButtonEvent& event) {
     if (thread.active != top) ActivateTopLevel(top, true, true);
     if (!FindOwnWindow(handle)) return;
     if (InScrollBarStrip(*target.window, target.point)) {
-      if (event.button == Button1) PressScrollBar(*target.window, target.point.x, target.point.y);
+      if (event.button == x11::kLeftButton) PressScrollBar(*target.window, target.point.x, target.point.y);
       return;
     }
   }
@@ -239,13 +220,13 @@ void HandleButtonEvent(ThreadState& thread, const XButtonEvent& event) {
   Queue(thread, handle, message, keys, PointParameter(target.point), screen, event.state);
 }
 
-void HandleMotionEvent(ThreadState& thread, const XMotionEvent& event) {
-  POINT screen{event.x_root, event.y_root};
+void HandleMotionEvent(ThreadState& thread, const x11::Event& event) {
+  POINT screen = event.rootPoint;
   if (ScrollBarTracking()) {
     TrackScrollBar(screen.x, screen.y);
     return;
   }
-  MouseTarget target = FindMouseTarget(thread, HandleOfXid(event.window), POINT{event.x, event.y}, screen);
+  MouseTarget target = FindMouseTarget(thread, HandleOfXid(event.window), event.point, screen);
   if (!target.window || IsBlocked(target.window->handle)) return;
   if (!thread.capture && InScrollBarStrip(*target.window, target.point)) return;
   Queue(thread, target.window->handle, WM_MOUSEMOVE, MouseKeys(event.state), PointParameter(target.point), screen,
@@ -265,13 +246,11 @@ BOOL TranslateMessage(const MSG* message) {
   if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) return FALSE;
   tolvane::x11::Connection* connection = ThreadConnection();
   if (!connection) return FALSE;
-  auto keycode = static_cast<KeyCode>(((message->lParam >> 16) & 0xff) + 8);
+  auto keycode = static_cast<unsigned>(((message->lParam >> 16) & 0xff) + 8);
   unsigned state = message->lPrivate;
-  KeySym keysym = NoSymbol;
-  unsigned int consumed = 0;
-  XkbLookupKeySym(connection->display(), keycode, state, &consumed, &keysym);
-  const bool control = (state & ControlMask) != 0;
-  const bool alt = (state & Mod1Mask) != 0;
+  unsigned long keysym = tolvane::x11::EffectiveKeysym(*connection, keycode, state);
+  const bool control = (state & tolvane::x11::kControlMask) != 0;
+  const bool alt = (state & tolvane::x11::kAltMask) != 0;
   int character = tolvane::x11::CharacterOf(keysym, control, alt);
   if (character < 0) return FALSE;
   UINT charMessage = (alt && !control) ? WM_SYSCHAR : WM_CHAR;
@@ -300,9 +279,9 @@ int TranslateAcceleratorA(HWND window, HACCEL handle, LPMSG message) {
   if (!keyDown && !character) return 0;
   // The modifiers as they were when the key went down.
   const unsigned state = message->lPrivate;
-  const bool shift = (state & ShiftMask) != 0;
-  const bool control = (state & ControlMask) != 0;
-  const bool alt = (state & Mod1Mask) != 0;
+  const bool shift = (state & tolvane::x11::kShiftMask) != 0;
+  const bool control = (state & tolvane::x11::kControlMask) != 0;
+  const bool alt = (state & tolvane::x11::kAltMask) != 0;
   for (unsigned i = 0; i < table->count; ++i) {
     const auto& entry = table->entries[i];
     bool virtualKey = (entry.flags & FVIRTKEY) != 0;
@@ -321,17 +300,14 @@ int TranslateAcceleratorA(HWND window, HACCEL handle, LPMSG message) {
   return 0;
 }
 
-BOOL DestroyAcceleratorTable(HACCEL table) { return AcceleratorTableOf(table) != nullptr; }
-
 HWND SetCapture(HWND window) {
   ThreadState& thread = CurrentThread();
   auto object = FindOwnWindow(window);
   if (!object) return nullptr;
   HWND previous = thread.capture;
   thread.capture = window;
-  XGrabPointer(object->display, object->xid, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-               GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-  XFlush(object->display);
+  object->server.GrabPointer();
+  object->server.connection()->Flush();
   if (previous && previous != window) SendMessageA(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return previous;
 }
@@ -340,10 +316,7 @@ BOOL ReleaseCapture() {
   ThreadState& thread = CurrentThread();
   HWND previous = thread.capture;
   thread.capture = nullptr;
-  if (thread.connection) {
-    XUngrabPointer(thread.connection->display(), CurrentTime);
-    XFlush(thread.connection->display());
-  }
+  if (thread.connection) thread.connection->UngrabPointer();
   if (previous) SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

@@ -14,12 +14,13 @@
 #include <string>
 #include <unordered_map>
 
-#include "../kernel/kernel_internal.h"
+#include "../gdi/window_drawing.h"
+#include "../kernel/posix.h"
+#include "../x11/events.h"
 #include "paint_internal.h"
 #include "thread_state.h"
 #include "window_object.h"
 #include "windows_internal.h"
-#include "../gdi/device_context.h"
 
 namespace tolvane::user {
 namespace {
@@ -54,7 +55,7 @@ void EndThread(ThreadState& thread) {
     if (message->wantsReply) Complete(*message, 0);
   for (auto& window : AllWindows())
     if (window->threadId == thread.threadId) ForgetWindow(*window);
-  if (thread.connection) gdi::ForgetDisplay(thread.connection->display());
+  if (thread.connection) gdi::ForgetConnection(*thread.connection);
   thread.connection.reset();
   std::lock_guard guard(threadsMutex);
   Threads().erase(thread.threadId);
@@ -87,9 +88,9 @@ void UpdateKeyState(ThreadState& thread, const MSG& message) {
     auto setDown = [&](int key, bool down) {
       thread.keyState[key] = static_cast<BYTE>(down ? (thread.keyState[key] | 0x80) : (thread.keyState[key] & 0x7f));
     };
-    setDown(VK_SHIFT, modifiers & ShiftMask);
-    setDown(VK_CONTROL, modifiers & ControlMask);
-    setDown(VK_MENU, modifiers & Mod1Mask);
+    setDown(VK_SHIFT, modifiers & x11::kShiftMask);
+    setDown(VK_CONTROL, modifiers & x11::kControlMask);
+    setDown(VK_MENU, modifiers & x11::kAltMask);
     BYTE key = static_cast<BYTE>(message.wParam);
     bool down = (message.lParam & (1u << 31)) == 0;
     if (down) {
@@ -114,7 +115,6 @@ void UpdateKeyState(ThreadState& thread, const MSG& message) {
 void Deliver(ThreadState& thread, MSG* out, const MSG& message) {
   *out = message;
   thread.messageTime = message.time;
-  thread.messagePos = message.pt;
 }
 
 bool TakeFromQueue(ThreadState& thread, std::deque<MSG>& queue, MSG* out, HWND window, UINT filterMin,
@@ -210,7 +210,7 @@ int NextTimeout(const ThreadState& thread) {
 }
 
 bool HasQueuedXEvents(ThreadState& thread) {
-  return thread.connection && XEventsQueued(thread.connection->display(), QueuedAfterFlush) > 0;
+  return thread.connection && x11::HasQueuedEvents(*thread.connection);
 }
 
 // Sleeps until the X connection or the queue's descriptor is readable, or the time is up.
@@ -361,7 +361,7 @@ x11::Connection* ThreadConnection() {
     thread.connection = x11::Connection::Open();
     thread.connectionFailed = !thread.connection;
     // A changed work area reaches the thread's windows as WM_SETTINGCHANGE.
-    if (thread.connection) XSelectInput(thread.connection->display(), thread.connection->root(), PropertyChangeMask);
+    if (thread.connection) x11::WatchWorkArea(*thread.connection);
   }
   if (!thread.connection) SetLastError(ERROR_NO_DISPLAY);
   return thread.connection.get();
@@ -387,9 +387,7 @@ void HandleSentMessages(ThreadState& thread) {
     if (message->task) {
       result = message->task();
     } else if (window && window->threadId == thread.threadId) {
-      ++thread.handlingSent;
       result = CallProcedure(window, message->message, message->wParam, message->lParam);
-      --thread.handlingSent;
     }
     if (message->wantsReply) Complete(*message, result);
   }
@@ -516,13 +514,6 @@ BOOL PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
   return NextMessage(CurrentThread(), message, window, filterMin, filterMax, removeMessage, false);
 }
 
-BOOL WaitMessage() {
-  ThreadState& thread = CurrentThread();
-  MSG message;
-  while (!NextMessage(thread, &message, nullptr, 0, 0, PM_NOREMOVE, false)) SleepOnQueue(thread, NextTimeout(thread));
-  return TRUE;
-}
-
 namespace {
 
 bool QueueHasInput(ThreadState& thread, DWORD wakeMask) {
@@ -607,19 +598,7 @@ LRESULT DispatchMessageA(const MSG* message) {
   return CallProcedure(window, message->message, message->wParam, message->lParam);
 }
 
-LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!procedure) return 0;
-  return procedure(window, message, wParam, lParam);
-}
-
-BOOL InSendMessage() { return CurrentThread().handlingSent > 0; }
-
 LONG GetMessageTime() { return static_cast<LONG>(CurrentThread().messageTime); }
-
-DWORD GetMessagePos() {
-  POINT point = CurrentThread().messagePos;
-  return static_cast<DWORD>(MAKELONG(point.x, point.y));
-}
 
 UINT RegisterWindowMessageA(LPCSTR name) {
   if (!name || !*name) {

@@ -1,67 +1,70 @@
 // Update regions and painting: invalidation, WM_PAINT when nothing else is waiting, and the
 // DCs of BeginPaint (with the background erased through WM_ERASEBKGND) and GetDC.
-#include "../gdi/device_context.h"
+#include <optional>
+#include <utility>
+
+#include "../gdi/window_drawing.h"
 #include "paint_internal.h"
 #include "windows_internal.h"
 
 namespace tolvane::user {
 namespace {
 
-Region ClientRegion(const WindowObject& window) {
+x11::Region ClientRegion(const WindowObject& window) {
   std::lock_guard guard(WindowsMutex());
-  return gdi::RegionOfRect(ClientRectOf(window));
-}
-
-Region& UpdateOf(WindowObject& window) {
-  if (!window.update) window.update = XCreateRegion();
-  return window.update;
+  return x11::Region(ClientRectOf(window));
 }
 
 // Adds (or with `validate` removes) a region in client coordinates to the update region.
-void ChangeUpdate(WindowObject& window, Region area, bool validate) {
-  Region& update = UpdateOf(window);
+void ChangeUpdate(WindowObject& window, const x11::Region& area, bool validate) {
   if (validate) {
-    XSubtractRegion(update, area, update);
-    if (XEmptyRegion(update)) window.erasePending = false;
+    window.update.Subtract(area);
+    if (window.update.IsEmpty()) window.erasePending = false;
     return;
   }
-  Region client = ClientRegion(window);
-  XIntersectRegion(area, client, client);
-  XUnionRegion(update, client, update);
-  XDestroyRegion(client);
+  x11::Region inside = ClientRegion(window);
+  inside.Intersect(area);
+  window.update.Unite(inside);
 }
 
-Region AreaOf(const WindowObject& window, const RECT* rect, HRGN region) {
-  if (region) {
-    auto object = gdi::FindObjectOf<gdi::RegionObject>(region);
-    Region copy = XCreateRegion();
-    if (object) XUnionRegion(object->region, copy, copy);
-    return copy;
+x11::Region AreaOf(const WindowObject& window, const RECT* rect, HRGN region) {
+  if (region) return gdi::RegionOfHandle(region);
+  return rect ? x11::Region(*rect) : ClientRegion(window);
+}
+
+bool HasUpdate(const WindowObject& window) { return !window.update.IsEmpty(); }
+
+std::optional<gdi::WindowSurface> SurfaceOf(HWND window, bool wholeWindow) {
+  auto object = FindWindowObject(window);
+  if (!object) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return std::nullopt;
   }
-  return rect ? gdi::RegionOfRect(*rect) : ClientRegion(window);
+  const x11::Connection* connection = ThreadConnection();
+  if (!connection) return std::nullopt;
+  std::lock_guard guard(WindowsMutex());
+  const RECT& outer = object->rect;
+  RECT area = wholeWindow ? RECT{0, 0, outer.right - outer.left, outer.bottom - outer.top} : ClientRectOf(*object);
+  return gdi::WindowSurface{connection, object->server.id(), area};
 }
 
-bool HasUpdate(const WindowObject& window) { return window.update && !XEmptyRegion(window.update); }
+HDC CreateDc(HWND window, bool wholeWindow, bool persistent) {
+  auto surface = SurfaceOf(window, wholeWindow);
+  return surface ? gdi::CreateWindowDc(*surface, persistent) : nullptr;
+}
 
 void EraseNow(const std::shared_ptr<WindowObject>& window) {
   if (!window->erasePending || !HasUpdate(*window)) return;
   window->erasePending = false;
   HDC dc = GetDC(window->handle);
   if (!dc) return;
-  if (gdi::DeviceContext* context = gdi::FindDc(dc)) {
-    XIntersectRegion(context->clip, window->update, context->clip);
-    context->ApplyClip();
-  }
+  gdi::LimitDc(dc, window->update);
   CallProcedure(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   ReleaseDC(window->handle, dc);
 }
 
 void Redraw(const std::shared_ptr<WindowObject>& window, const RECT* rect, HRGN region, UINT flags) {
-  if (flags & (RDW_INVALIDATE | RDW_VALIDATE)) {
-    Region area = AreaOf(*window, rect, region);
-    ChangeUpdate(*window, area, (flags & RDW_VALIDATE) != 0);
-    XDestroyRegion(area);
-  }
+  if (flags & (RDW_INVALIDATE | RDW_VALIDATE)) ChangeUpdate(*window, AreaOf(*window, rect, region), (flags & RDW_VALIDATE) != 0);
   if (flags & RDW_ERASE) window->erasePending = true;
   if (flags & RDW_NOERASE) window->erasePending = false;
   if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE)) PaintScrollBars(*window);
@@ -89,16 +92,12 @@ HWND WindowNeedingPaint(ThreadState& thread, HWND only) {
 }
 
 void AddExposure(WindowObject& window, const RECT& rect) {
-  Region area = gdi::RegionOfRect(rect);
-  ChangeUpdate(window, area, false);
-  XDestroyRegion(area);
+  ChangeUpdate(window, x11::Region(rect), false);
   window.erasePending = true;
 }
 
 void InvalidateClient(WindowObject& window, const RECT* rect, bool erase) {
-  Region area = rect ? gdi::RegionOfRect(*rect) : ClientRegion(window);
-  ChangeUpdate(window, area, false);
-  XDestroyRegion(area);
+  ChangeUpdate(window, rect ? x11::Region(*rect) : ClientRegion(window), false);
   if (erase) window.erasePending = true;
 }
 
@@ -122,24 +121,6 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     if (object) InvalidateClient(*object, whole ? nullptr : &copy, erase != FALSE);
     return TRUE;
   }));
-}
-
-BOOL ValidateRect(HWND window, const RECT* rect) {
-  auto object = FindOwnWindow(window);
-  if (!object) return FALSE;
-  Region area = AreaOf(*object, rect, nullptr);
-  ChangeUpdate(*object, area, true);
-  XDestroyRegion(area);
-  return TRUE;
-}
-
-BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
-  auto object = FindOwnWindow(window);
-  if (!object) return FALSE;
-  RECT box = object->update ? tolvane::gdi::BoxOf(object->update) : RECT{};
-  if (rect) *rect = box;
-  if (erase && HasUpdate(*object)) EraseNow(object);
-  return !IsRectEmpty(&box);
 }
 
 BOOL RedrawWindow(HWND window, const RECT* update, HRGN updateRegion, UINT flags) {
@@ -169,12 +150,12 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     return nullptr;
   }
   HideCaretForPaint(window);
-  Region update = object->update ? object->update : XCreateRegion();
-  object->update = nullptr;
+  tolvane::x11::Region update = std::exchange(object->update, tolvane::x11::Region());
   const bool erase = object->erasePending;
   object->erasePending = false;
   *paint = PAINTSTRUCT{};
-  HDC dc = tolvane::gdi::BeginPaintDc(window, update, object->ownDc, &paint->rcPaint);
+  auto surface = SurfaceOf(window, false);
+  HDC dc = surface ? tolvane::gdi::BeginPaintDc(*surface, std::move(update), object->ownDc, &paint->rcPaint) : nullptr;
   paint->hdc = dc;
   // The application erases itself when the window's handling of WM_ERASEBKGND did not.
   if (dc && erase) paint->fErase = CallProcedure(object, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
@@ -195,18 +176,17 @@ HDC GetDC(HWND window) {
     return nullptr;
   }
   if (object->ownDc && object->threadId == GetCurrentThreadId()) {
-    tolvane::gdi::ResetWindowDc(object->ownDc);
+    RECT client;
+    {
+      std::lock_guard guard(WindowsMutex());
+      client = ClientRectOf(*object);
+    }
+    tolvane::gdi::ResetWindowDc(object->ownDc, client);
     return object->ownDc;
   }
-  return tolvane::gdi::CreateWindowDc(window, false, (object->windowClass->style & CS_OWNDC) && !object->ownDc);
+  return CreateDc(window, false, (object->windowClass->style & CS_OWNDC) && !object->ownDc);
 }
 
-HDC GetWindowDC(HWND window) { return tolvane::gdi::CreateWindowDc(window, true, false); }
+HDC GetWindowDC(HWND window) { return CreateDc(window, true, false); }
 
-int ReleaseDC(HWND, HDC dc) {
-  tolvane::gdi::DeviceContext* context = tolvane::gdi::FindDc(dc);
-  if (!context) return 0;
-  XFlush(context->display);
-  if (!context->persistent) tolvane::gdi::DestroyDc(dc);
-  return 1;
-}
+int ReleaseDC(HWND, HDC dc) { return tolvane::gdi::ReleaseWindowDc(dc) ? 1 : 0; }

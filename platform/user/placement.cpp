@@ -1,8 +1,6 @@
 // Placing windows: SetWindowPos and deferred positioning with WM_WINDOWPOSCHANGING and
 // WM_WINDOWPOSCHANGED (whose default handling sends WM_MOVE and WM_SIZE), the geometry that the
 // X server reports for top-level windows, minimising, and the rectangle queries.
-#include <X11/Xatom.h>
-
 #include <algorithm>
 #include <map>
 
@@ -25,22 +23,13 @@ void StoreRect(WindowObject& window, const RECT& rect) {
   window.rect = rect;
 }
 
-void ConfigureX(const WindowObject& window, const RECT& rect) {
-  unsigned width = static_cast<unsigned>(std::max<LONG>(Width(rect), 1));
-  unsigned height = static_cast<unsigned>(std::max<LONG>(Height(rect), 1));
-  XMoveResizeWindow(window.display, window.xid, rect.left, rect.top, width, height);
-}
-
 void Restack(const WindowObject& window, HWND insertAfter) {
   if (insertAfter == HWND_BOTTOM) {
-    XLowerWindow(window.display, window.xid);
+    window.server.Lower();
   } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-    XRaiseWindow(window.display, window.xid);
+    window.server.Raise();
   } else if (IsWindow(insertAfter)) {
-    XWindowChanges changes{};
-    changes.sibling = XidOf(insertAfter);
-    changes.stack_mode = Below;
-    XConfigureWindow(window.display, window.xid, CWSibling | CWStackMode, &changes);
+    window.server.StackBelow(XidOf(insertAfter));
   }
 }
 
@@ -81,7 +70,7 @@ BOOL PlaceOwn(const std::shared_ptr<WindowObject>& window, HWND insertAfter, int
   RECT after{position.x, position.y, position.x + std::max(position.cx, 0), position.y + std::max(position.cy, 0)};
   const bool moved = after.left != before.left || after.top != before.top;
   const bool resized = Width(after) != Width(before) || Height(after) != Height(before);
-  if (moved || resized) ConfigureX(*window, after);
+  if (moved || resized) window->server.MoveResize(after);
   if (!(flags & SWP_NOZORDER)) Restack(*window, position.hwndInsertAfter);
   StoreRect(*window, after);
 
@@ -97,7 +86,7 @@ BOOL PlaceOwn(const std::shared_ptr<WindowObject>& window, HWND insertAfter, int
   }
   if (!(flags & SWP_NOACTIVATE) && !window->IsChild() && IsWindowVisible(window->handle))
     ActivateTopLevel(window->handle, false, true);
-  XFlush(window->display);
+  window->server.connection()->Flush();
   return TRUE;
 }
 
@@ -146,7 +135,7 @@ void ApplyServerGeometry(WindowObject& window, const RECT& reported) {
     if (width != Width(rect) || height != Height(rect)) {
       rect.right = rect.left + width;
       rect.bottom = rect.top + height;
-      XResizeWindow(window.display, window.xid, static_cast<unsigned>(width), static_cast<unsigned>(height));
+      window.server.Resize(width, height);
     }
   }
   const bool moved = rect.left != before.left || rect.top != before.top;
@@ -175,16 +164,16 @@ void SetIconic(WindowObject& window, bool iconic, bool askServer) {
     if (iconic) {
       // Without a window manager nobody would iconify the window: it is hidden instead.
       if (connection->HasWindowManager()) {
-        XIconifyWindow(window.display, window.xid, connection->screen());
+        window.server.Iconify();
       } else {
-        XUnmapWindow(window.display, window.xid);
+        window.server.Unmap();
         window.mapRequested = false;
       }
     } else {
-      XMapRaised(window.display, window.xid);
+      window.server.MapRaised();
       window.mapRequested = true;
     }
-    XFlush(window.display);
+    window.server.connection()->Flush();
   }
   auto object = FindWindowObject(window.handle);
   if (!object) return;
@@ -208,13 +197,7 @@ void RefreshSizeHints(WindowObject& window) {
     CallProcedure(object, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   if (info.ptMinTrackSize.x == window.minimumTrackSize.x && info.ptMinTrackSize.y == window.minimumTrackSize.y) return;
   window.minimumTrackSize = info.ptMinTrackSize;
-  XSizeHints hints{};
-  long supplied = 0;
-  XGetWMNormalHints(window.display, window.xid, &hints, &supplied);
-  hints.flags |= PMinSize;
-  hints.min_width = std::max<int>(info.ptMinTrackSize.x, 1);
-  hints.min_height = std::max<int>(info.ptMinTrackSize.y, 1);
-  XSetWMNormalHints(window.display, window.xid, &hints);
+  window.server.SetMinimumSize(info.ptMinTrackSize.x, info.ptMinTrackSize.y);
 }
 
 }  // namespace tolvane::user
@@ -230,11 +213,6 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     auto object = FindWindowObject(window);
     return object ? PlaceOwn(object, insertAfter, x, y, width, height, flags) : FALSE;
   }));
-}
-
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(window, nullptr, x, y, width, height,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 HDWP BeginDeferWindowPos(int numberOfWindows) {
@@ -280,8 +258,6 @@ BOOL EndDeferWindowPos(HDWP info) {
 }
 
 BOOL AdjustWindowRect(LPRECT rect, DWORD, BOOL) { return rect != nullptr; }
-
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect != nullptr; }
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
   auto object = FindWindowObject(window);

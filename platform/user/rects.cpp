@@ -11,12 +11,6 @@ BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
 
 BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
 
-BOOL CopyRect(LPRECT destination, const RECT* source) {
-  if (!destination || !source) return FALSE;
-  *destination = *source;
-  return TRUE;
-}
-
 BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL EqualRect(const RECT* rect1, const RECT* rect2) {
@@ -51,19 +45,6 @@ BOOL IntersectRect(LPRECT destination, const RECT* source1, const RECT* source2)
     return FALSE;
   }
   *destination = result;
-  return TRUE;
-}
-
-BOOL UnionRect(LPRECT destination, const RECT* source1, const RECT* source2) {
-  if (!destination || !source1 || !source2) return FALSE;
-  if (IsRectEmpty(source1) && IsRectEmpty(source2)) {
-    SetRectEmpty(destination);
-    return FALSE;
-  }
-  if (IsRectEmpty(source1)) return CopyRect(destination, source2);
-  if (IsRectEmpty(source2)) return CopyRect(destination, source1);
-  *destination = RECT{std::min(source1->left, source2->left), std::min(source1->top, source2->top),
-                      std::max(source1->right, source2->right), std::max(source1->bottom, source2->bottom)};
   return TRUE;
 }
 

@@ -1,8 +1,4 @@
-// Icons from the executable's resources, and the standard cursors as X cursor-font shapes.
-#include <X11/cursorfont.h>
-
-#include <map>
-
+// Icons from the executable's resources, and the standard cursors.
 #include "../win32_resources.h"
 #include "windows_internal.h"
 
@@ -11,13 +7,14 @@ namespace {
 
 struct StandardCursor {
   unsigned id;
-  unsigned shape;
+  x11::PointerShape shape;
 };
 
+using enum x11::PointerShape;
 constexpr StandardCursor kCursors[] = {
-    {32512, XC_left_ptr}, {32513, XC_xterm},      {32514, XC_watch},          {32515, XC_crosshair},
-    {32642, XC_sizing},   {32643, XC_sizing},     {32644, XC_sb_h_double_arrow}, {32645, XC_sb_v_double_arrow},
-    {32646, XC_fleur},    {32648, XC_X_cursor},   {32649, XC_hand2},
+    {32512, kArrow},          {32513, kIBeam},          {32514, kWait},         {32515, kCross},
+    {32642, kDiagonalSize},   {32643, kDiagonalSize},   {32644, kHorizontalSize}, {32645, kVerticalSize},
+    {32646, kMove},           {32648, kNo},             {32649, kHand},
 };
 
 const StandardCursor* CursorEntry(HCURSOR cursor) {
@@ -38,27 +35,15 @@ const tolvane::resources::IconImage* IconEntry(HICON icon) {
 
 }  // namespace
 
-Cursor XCursorOf(HCURSOR cursor, Display* display) {
+x11::PointerShape PointerShapeOf(HCURSOR cursor) {
   const StandardCursor* entry = CursorEntry(cursor);
-  if (!entry) return None;
-  static std::mutex mutex;
-  static std::map<std::pair<Display*, unsigned>, Cursor> made;
-  std::lock_guard guard(mutex);
-  auto key = std::make_pair(display, entry->shape);
-  auto it = made.find(key);
-  if (it != made.end()) return it->second;
-  Cursor created = XCreateFontCursor(display, entry->shape);
-  made[key] = created;
-  return created;
+  return entry ? entry->shape : x11::PointerShape::kNone;
 }
 
-bool IconPixels(HICON icon, int* width, int* height, const uint32_t** argb) {
+std::optional<x11::IconImage> IconImageOf(HICON icon) {
   const auto* image = IconEntry(icon);
-  if (!image) return false;
-  *width = image->width;
-  *height = image->height;
-  *argb = image->argb;
-  return true;
+  if (!image) return std::nullopt;
+  return x11::IconImage{image->width, image->height, image->argb};
 }
 
 }  // namespace tolvane::user
@@ -86,18 +71,3 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
-
-HCURSOR SetCursor(HCURSOR cursor) {
-  static thread_local HCURSOR current = nullptr;
-  HCURSOR previous = current;
-  current = cursor;
-  ThreadState& thread = CurrentThread();
-  HWND window = thread.capture ? thread.capture : thread.focus;
-  if (auto object = FindOwnWindow(window)) {
-    XDefineCursor(object->display, object->xid, XCursorOf(cursor, object->display));
-    XFlush(object->display);
-  }
-  return previous;
-}
-
-BOOL DestroyIcon(HICON icon) { return IconEntry(icon) != nullptr; }

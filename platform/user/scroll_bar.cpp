@@ -348,41 +348,15 @@ BOOL GetScrollInfo(HWND window, int bar, LPSCROLLINFO info) {
   }));
 }
 
+int GetScrollPos(HWND window, int bar) {
+  return static_cast<int>(OnBar(window, bar, [](WindowObject&, ScrollBar& state) -> LRESULT { return state.position; }));
+}
+
 int SetScrollPos(HWND window, int bar, int position, BOOL redraw) {
   return static_cast<int>(OnBar(window, bar, [&](WindowObject& object, ScrollBar& state) -> LRESULT {
     int previous = state.position;
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0};
     SetInfoOwn(object, bar, info, redraw != FALSE);
     return previous;
-  }));
-}
-
-int GetScrollPos(HWND window, int bar) {
-  return static_cast<int>(OnBar(window, bar, [](WindowObject&, ScrollBar& state) -> LRESULT { return state.position; }));
-}
-
-BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw) {
-  return static_cast<BOOL>(OnBar(window, bar, [&](WindowObject& object, ScrollBar&) -> LRESULT {
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, minimum, maximum, 0, 0, 0};
-    SetInfoOwn(object, bar, info, redraw != FALSE);
-    return TRUE;
-  }));
-}
-
-BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
-  if (bar == SB_BOTH) return ShowScrollBar(window, SB_VERT, show) && ShowScrollBar(window, SB_HORZ, show);
-  return static_cast<BOOL>(OnBar(window, bar, [&](WindowObject& object, ScrollBar&) -> LRESULT {
-    ShowBar(object, bar, show != FALSE);
-    PaintScrollBars(object);
-    return TRUE;
-  }));
-}
-
-BOOL EnableScrollBar(HWND window, UINT bar, UINT arrows) {
-  if (bar == SB_BOTH) return EnableScrollBar(window, SB_VERT, arrows) && EnableScrollBar(window, SB_HORZ, arrows);
-  return static_cast<BOOL>(OnBar(window, static_cast<int>(bar), [&](WindowObject& object, ScrollBar& state) -> LRESULT {
-    state.enabled = arrows != ESB_DISABLE_BOTH;
-    PaintScrollBars(object);
-    return TRUE;
   }));
 }

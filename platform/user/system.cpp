@@ -1,7 +1,7 @@
 // System metrics, parameters, colours, the beep and the version.
 #include <cstring>
 
-#include "../gdi/gdi_objects.h"
+#include "../gdi/window_drawing.h"
 #include "windows_internal.h"
 
 using namespace tolvane::user;
@@ -112,8 +112,7 @@ BOOL SetSysColors(int count, const INT* indexes, const COLORREF* colours) {
 BOOL MessageBeep(UINT) {
   tolvane::x11::Connection* connection = ThreadConnection();
   if (!connection) return FALSE;
-  XBell(connection->display(), 0);
-  XFlush(connection->display());
+  connection->Beep();
   return TRUE;
 }
 

@@ -85,8 +85,6 @@ class ThreadState : public std::enable_shared_from_this<ThreadState> {
   BYTE keyState[256] = {};      // as of the last message taken from the queue
   BYTE physicalKeys[256] = {};  // as of the last key event read from the server
   DWORD messageTime = 0;
-  POINT messagePos{0, 0};
-  int handlingSent = 0;
   unsigned long focusRequestSerial = 0;
   // The last press, for double clicks.
   HWND lastClickWindow = nullptr;

@@ -2,15 +2,14 @@
 // finds a window from its handle (the X window id) on every thread.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "../win32.h"
+#include "../x11/region.h"
+#include "../x11/server_window.h"
 
 namespace tolvane::user {
 
@@ -52,8 +51,7 @@ class ControlData {
 // the others are guarded by WindowsMutex() because other threads read them.
 struct WindowObject {
   HWND handle = nullptr;
-  Window xid = 0;
-  Display* display = nullptr;  // the connection of the creating thread
+  x11::ServerWindow server;  // on the connection of the creating thread
   DWORD threadId = 0;
   std::weak_ptr<ThreadState> thread;
   std::shared_ptr<WindowClass> windowClass;
@@ -82,13 +80,12 @@ struct WindowObject {
   bool sizedDuringCreation = false;
   ScrollBar vertical;
   ScrollBar horizontal;
-  Region update = nullptr;
+  x11::Region update;
   bool erasePending = false;
   HDC ownDc = nullptr;
   POINT minimumTrackSize{0, 0};
   std::unique_ptr<ControlData> control;
 
-  ~WindowObject();
   bool IsChild() const { return (style & WS_CHILD) != 0; }
 };
 
@@ -104,8 +101,8 @@ void UnregisterWindowObject(HWND window);
 // All live windows, in creation order; top-level ones only when asked.
 std::vector<std::shared_ptr<WindowObject>> AllWindows(bool topLevelOnly = false);
 
-inline HWND HandleOfXid(Window xid) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(xid)); }
-inline Window XidOf(HWND window) { return static_cast<Window>(reinterpret_cast<uintptr_t>(window)); }
+inline HWND HandleOfXid(x11::WindowId xid) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(xid)); }
+inline x11::WindowId XidOf(HWND window) { return static_cast<x11::WindowId>(reinterpret_cast<uintptr_t>(window)); }
 
 // Geometry of a window from its record (callers hold WindowsMutex or run on the own thread).
 int ScrollBarWidth();

@@ -19,10 +19,6 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-WindowObject::~WindowObject() {
-  if (update) XDestroyRegion(update);
-}
-
 std::mutex& WindowsMutex() {
   static std::mutex mutex;
   return mutex;

@@ -1,15 +1,10 @@
 // Windows: creation with the documented message sequence, destruction, showing, enabling,
 // text and window words. A window is an X window of its thread's connection; a child window is
 // an X subwindow of its parent, and its client area starts at the X window's origin.
-#include <X11/Xatom.h>
-#include <errno.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
-#include "../common/text_encoding.h"
-#include "../gdi/device_context.h"
+#include "../gdi/window_drawing.h"
 #include "paint_internal.h"
 #include "windows_internal.h"
 
@@ -30,72 +25,17 @@ RECT DefaultTopLevelRect(const x11::Connection& connection, int x, int y, int wi
   return RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
 }
 
-Window CreateXWindow(const x11::Connection& connection, Window parent, const RECT& rect, const WindowClass& windowClass,
-                     bool topLevel) {
-  XSetWindowAttributes attributes{};
-  // No server-side background: the layer paints every exposed pixel itself, so nothing flashes.
-  attributes.background_pixmap = None;
-  attributes.bit_gravity = NorthWestGravity;
-  attributes.win_gravity = NorthWestGravity;
-  attributes.colormap = connection.colormap();
-  attributes.border_pixel = 0;
-  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                          ButtonReleaseMask | PointerMotionMask | FocusChangeMask | (topLevel ? PropertyChangeMask : 0);
-  unsigned long mask = CWBackPixmap | CWBitGravity | CWWinGravity | CWColormap | CWBorderPixel | CWEventMask;
-  if (Cursor cursor = XCursorOf(windowClass.cursor, connection.display())) {
-    attributes.cursor = cursor;
-    mask |= CWCursor;
-  }
-  unsigned width = static_cast<unsigned>(std::max<LONG>(rect.right - rect.left, 1));
-  unsigned height = static_cast<unsigned>(std::max<LONG>(rect.bottom - rect.top, 1));
-  return XCreateWindow(connection.display(), parent, rect.left, rect.top, width, height, 0, connection.depth(),
-                       InputOutput, connection.visual(), mask, &attributes);
-}
-
-void SetIconProperty(const x11::Connection& connection, Window xid, const WindowClass& windowClass) {
-  std::vector<long> data;
-  for (HICON icon : {windowClass.icon, windowClass.smallIcon}) {
-    int width = 0, height = 0;
-    const uint32_t* pixels = nullptr;
-    if (!IconPixels(icon, &width, &height, &pixels)) continue;
-    data.push_back(width);
-    data.push_back(height);
-    data.insert(data.end(), pixels, pixels + static_cast<size_t>(width) * height);
-  }
-  if (data.empty()) return;
-  XChangeProperty(connection.display(), xid, connection.atoms().netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-}
-
-void SetTopLevelProperties(const x11::Connection& connection, const WindowObject& window, bool explicitPosition) {
-  Display* display = connection.display();
-  const auto& atoms = connection.atoms();
-  Atom protocols[] = {atoms.wmDeleteWindow};
-  XSetWMProtocols(display, window.xid, protocols, 1);
-
-  XWMHints hints{};
-  hints.flags = InputHint | StateHint;
-  hints.input = True;
-  hints.initial_state = (window.style & WS_MINIMIZE) ? IconicState : NormalState;
-  XSizeHints size{};
-  size.flags = explicitPosition ? (USPosition | USSize) : (PPosition | PSize);
-  size.x = window.rect.left;
-  size.y = window.rect.top;
-  size.width = window.rect.right - window.rect.left;
-  size.height = window.rect.bottom - window.rect.top;
-  std::string name = program_invocation_short_name;
-  XClassHint classHint{name.data(), const_cast<char*>(window.windowClass->name.c_str())};
-  XSetWMProperties(display, window.xid, nullptr, nullptr, nullptr, 0, &size, &hints, &classHint);
-
-  long pid = getpid();
-  XChangeProperty(display, window.xid, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
-  bool dialog = window.owner && (window.style & WS_POPUP);
-  long type = static_cast<long>(dialog ? atoms.netWmWindowTypeDialog : atoms.netWmWindowTypeNormal);
-  XChangeProperty(display, window.xid, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
-  if (window.owner) XSetTransientForHint(display, window.xid, XidOf(window.owner));
-  SetIconProperty(connection, window.xid, *window.windowClass);
+x11::TopLevelProperties TopLevelPropertiesOf(const WindowObject& window, bool explicitPosition) {
+  x11::TopLevelProperties properties;
+  properties.rect = window.rect;
+  properties.explicitPosition = explicitPosition;
+  properties.startIconic = (window.style & WS_MINIMIZE) != 0;
+  properties.dialog = window.owner && (window.style & WS_POPUP);
+  properties.transientFor = window.owner ? XidOf(window.owner) : 0;
+  properties.className = window.windowClass->name;
+  for (HICON icon : {window.windowClass->icon, window.windowClass->smallIcon})
+    if (auto image = IconImageOf(icon)) properties.icons.push_back(*image);
+  return properties;
 }
 
 // Sends WM_DESTROY to a window and then to its children, parents first.
@@ -139,12 +79,12 @@ void SyncMapState(WindowObject& window) {
   if (wanted == window.mapRequested) return;
   window.mapRequested = wanted;
   if (wanted) {
-    if (window.IsChild()) XMapWindow(window.display, window.xid);
-    else XMapRaised(window.display, window.xid);
+    if (window.IsChild()) window.server.Map();
+    else window.server.MapRaised();
   } else if (window.IsChild()) {
-    XUnmapWindow(window.display, window.xid);
+    window.server.Unmap();
   } else {
-    XWithdrawWindow(window.display, window.xid, DefaultScreen(window.display));
+    window.server.Withdraw();
   }
 }
 
@@ -245,29 +185,8 @@ bool IsVisibleOnScreen(HWND window) {
 
 void ApplyTitle(const WindowObject& window) {
   if (window.IsChild()) return;
-  const auto& atoms = ThreadConnection()->atoms();
-  std::string utf8 = Cp1252ToUtf8(window.text);
-  // WM_NAME is Latin-1 text when the title fits Latin-1, as ICCCM wants; otherwise UTF-8.
-  bool latin1 = true;
-  std::string latin;
-  for (unsigned char byte : window.text) {
-    char32_t codePoint = Cp1252ToCodePoint(byte);
-    if (codePoint > 0xff || codePoint == 0) latin1 = false;
-    latin += static_cast<char>(codePoint);
-  }
-  Display* display = window.display;
-  for (Atom property : {static_cast<Atom>(XA_WM_NAME), static_cast<Atom>(XA_WM_ICON_NAME)}) {
-    if (latin1)
-      XChangeProperty(display, window.xid, property, XA_STRING, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(latin.data()), static_cast<int>(latin.size()));
-    else
-      XChangeProperty(display, window.xid, property, atoms.utf8String, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-  }
-  for (Atom property : {atoms.netWmName, atoms.netWmIconName})
-    XChangeProperty(display, window.xid, property, atoms.utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-  XFlush(display);
+  window.server.SetTitle(window.text);
+  window.server.connection()->Flush();
 }
 
 }  // namespace tolvane::user
@@ -302,7 +221,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   window->style = style & ~WS_VISIBLE;  // set when the window is shown, after its creation
   window->exStyle = exStyle;
   window->instance = instance;
-  window->display = connection->display();
   window->threadId = GetCurrentThreadId();
   window->thread = CurrentThreadShared();
   window->extra.assign(static_cast<size_t>(windowClass->windowExtra), 0);
@@ -318,15 +236,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   }
   window->vertical.shown = (style & WS_VSCROLL) != 0;
   window->horizontal.shown = (style & WS_HSCROLL) != 0;
-  window->xid = CreateXWindow(*connection, child ? parentObject->xid : connection->root(), window->rect,
-                              *windowClass, !child);
-  window->handle = HandleOfXid(window->xid);
+  window->server = tolvane::x11::ServerWindow::Create(*connection, child ? parentObject->server.id() : connection->Root(),
+                                                      window->rect, PointerShapeOf(windowClass->cursor), !child);
+  window->handle = HandleOfXid(window->server.id());
   RegisterWindowObject(window);
   if (child) {
     std::lock_guard guard(WindowsMutex());
     parentObject->children.push_back(window->handle);
   } else {
-    SetTopLevelProperties(*connection, *window, x != CW_USEDEFAULT);
+    window->server.SetTopLevelProperties(TopLevelPropertiesOf(*window, x != CW_USEDEFAULT));
   }
   if (windowClass->style & CS_OWNDC) window->ownDc = GetDC(window->handle);
 
@@ -335,7 +253,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                        static_cast<LONG>(style), windowName, className, exStyle};
   CBT_CREATEWNDA cbt{&create, nullptr};
   if (CallCbtHooks(HCBT_CREATEWND, reinterpret_cast<WPARAM>(window->handle), reinterpret_cast<LPARAM>(&cbt))) {
-    XDestroyWindow(window->display, window->xid);
+    window->server.Destroy();
     ForgetWindow(*window);
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -356,7 +274,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     CallProcedure(window, WM_MOVE, 0, MAKELPARAM(window->rect.left, window->rect.top));
   }
   if (style & WS_VISIBLE) ShowOwn(window, (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
-  XFlush(window->display);
+  connection->Flush();
   return window->handle;
 }
 
@@ -385,12 +303,11 @@ BOOL DestroyWindow(HWND window) {
   ThreadState& thread = CurrentThread();
   if (thread.capture && (thread.capture == window || IsChild(window, thread.capture))) ReleaseCapture();
   LoseFocusWithin(window);
-  Display* display = object->display;
-  Window xid = object->xid;
+  const tolvane::x11::ServerWindow server = object->server;
   SendDestroy(object);
   SendNcDestroy(object);
-  XDestroyWindow(display, xid);
-  XFlush(display);
+  server.Destroy();
+  server.connection()->Flush();
   return TRUE;
 }
 
@@ -472,11 +389,6 @@ HWND GetParent(HWND window) {
   return (object->style & WS_POPUP) ? object->owner : nullptr;
 }
 
-HWND GetDesktopWindow() {
-  tolvane::x11::Connection* connection = ThreadConnection();
-  return connection ? HandleOfXid(connection->root()) : nullptr;
-}
-
 HWND GetDlgItem(HWND dialog, int id) {
   auto object = FindWindowObject(dialog);
   if (!object) {
@@ -496,16 +408,6 @@ int GetDlgCtrlID(HWND window) {
   auto object = FindWindowObject(window);
   std::lock_guard guard(WindowsMutex());
   return object && object->IsChild() ? static_cast<int>(object->id) : 0;
-}
-
-DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
-  auto object = FindWindowObject(window);
-  if (!object) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (processId) *processId = GetCurrentProcessId();
-  return object->threadId;
 }
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
+#include "../x11/events.h"
 #include "thread_state.h"
 #include "window_object.h"
 
@@ -46,9 +48,9 @@ void ForgetFocusOf(ThreadState& thread, HWND window);
 void LoseFocusWithin(HWND window);
 
 // ---- Input (input.cpp).
-void QueueKeyEvent(ThreadState& thread, const XKeyEvent& event);
-void HandleButtonEvent(ThreadState& thread, const XButtonEvent& event);
-void HandleMotionEvent(ThreadState& thread, const XMotionEvent& event);
+void QueueKeyEvent(ThreadState& thread, const x11::Event& event);
+void HandleButtonEvent(ThreadState& thread, const x11::Event& event);
+void HandleMotionEvent(ThreadState& thread, const x11::Event& event);
 
 // ---- Scroll bars (scroll_bar.cpp).
 void PaintScrollBars(WindowObject& window);
@@ -74,9 +76,9 @@ LRESULT CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 inline constexpr const char* kDialogClass = "#32770";
 inline constexpr const char* kTextFieldClass = "TolvaneTextField";
 
-// ---- Cursors and icons (resources.cpp): the X cursor of a cursor handle on a connection, and
-// the pixels of an icon (rows top to bottom, 0xAARRGGBB).
-Cursor XCursorOf(HCURSOR cursor, Display* display);
-bool IconPixels(HICON icon, int* width, int* height, const uint32_t** argb);
+// ---- Cursors and icons (resources.cpp): the pointer shape of a cursor handle, and the pixels of
+// an icon; none for a handle that names neither.
+x11::PointerShape PointerShapeOf(HCURSOR cursor);
+std::optional<x11::IconImage> IconImageOf(HICON icon);
 
 }  // namespace tolvane::user

@@ -1,5 +1,4 @@
-#include "connection.h"
-
+// Opening a connection, the screen's facts and colours, and the questions asked of the server.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <errno.h>
@@ -12,6 +11,7 @@
 #include <mutex>
 
 #include "../win32_kernel.h"
+#include "xlib.h"
 
 namespace tolvane::x11 {
 namespace {
@@ -57,52 +57,7 @@ int ReadDpi(Display* display) {
   return 96;
 }
 
-}  // namespace
-
-void SetLostDisplayHandler(void (*handler)()) { lostDisplayHandler = handler; }
-
-std::unique_ptr<Connection> Connection::Open() {
-  PrepareXlib();
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    SetLastError(EHOSTDOWN);
-    return nullptr;
-  }
-  return std::unique_ptr<Connection>(new Connection(display));
-}
-
-Connection::Connection(Display* display) : display_(display) {
-  screen_ = DefaultScreen(display);
-  root_ = RootWindow(display, screen_);
-  visual_ = DefaultVisual(display, screen_);
-  depth_ = DefaultDepth(display, screen_);
-  colormap_ = DefaultColormap(display, screen_);
-  red_ = MaskOf(visual_->red_mask);
-  green_ = MaskOf(visual_->green_mask);
-  blue_ = MaskOf(visual_->blue_mask);
-  dpi_ = ReadDpi(display);
-
-  const char* names[] = {
-      "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
-      "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_HIDDEN",
-      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
-      "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD",
-      "TARGETS", "MULTIPLE", "TIMESTAMP", "TEXT", "INCR", "_TOLVANE_SELECTION", "_TOLVANE_WAKE"};
-  constexpr int count = sizeof names / sizeof names[0];
-  static_assert(count * sizeof(Atom) == sizeof(Atoms));
-  Atom values[count];
-  XInternAtoms(display, const_cast<char**>(names), count, False, values);
-  Atom* fields = reinterpret_cast<Atom*>(&atoms_);
-  for (int i = 0; i < count; ++i) fields[i] = values[i];
-
-  // Holding a key down then gives presses with the key already down, not release-press pairs.
-  Bool supported = False;
-  XkbSetDetectableAutoRepeat(display, True, &supported);
-}
-
-Connection::~Connection() { XCloseDisplay(display_); }
-
-Connection::ChannelMask Connection::MaskOf(unsigned long mask) {
+ChannelMask MaskOf(unsigned long mask) {
   ChannelMask channel;
   if (!mask) return channel;
   while (!(mask & 1)) {
@@ -115,6 +70,62 @@ Connection::ChannelMask Connection::MaskOf(unsigned long mask) {
   }
   return channel;
 }
+
+void InternAtoms(Display* display, Atoms* atoms) {
+  const char* names[] = {
+      "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
+      "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_HIDDEN",
+      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
+      "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD",
+      "TARGETS", "MULTIPLE", "TIMESTAMP", "TEXT", "INCR", "_TOLVANE_SELECTION", "_TOLVANE_WAKE"};
+  constexpr int count = sizeof names / sizeof names[0];
+  static_assert(count * sizeof(Atom) == sizeof(Atoms));
+  Atom values[count];
+  XInternAtoms(display, const_cast<char**>(names), count, False, values);
+  Atom* fields = reinterpret_cast<Atom*>(atoms);
+  for (int i = 0; i < count; ++i) fields[i] = values[i];
+}
+
+}  // namespace
+
+void SetLostDisplayHandler(void (*handler)()) { lostDisplayHandler = handler; }
+
+std::unique_ptr<Connection> Connection::Open() {
+  PrepareXlib();
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    SetLastError(EHOSTDOWN);
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  state->display = display;
+  state->screen = DefaultScreen(display);
+  state->root = RootWindow(display, state->screen);
+  state->visual = DefaultVisual(display, state->screen);
+  state->depth = DefaultDepth(display, state->screen);
+  state->colormap = DefaultColormap(display, state->screen);
+  state->red = MaskOf(state->visual->red_mask);
+  state->green = MaskOf(state->visual->green_mask);
+  state->blue = MaskOf(state->visual->blue_mask);
+  state->dpi = ReadDpi(display);
+  InternAtoms(display, &state->atoms);
+
+  // Holding a key down then gives presses with the key already down, not release-press pairs.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(display, True, &supported);
+  return std::unique_ptr<Connection>(new Connection(std::move(state)));
+}
+
+Connection::Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Connection::~Connection() { XCloseDisplay(state_->display); }
+
+int Connection::Descriptor() const { return ConnectionNumber(state_->display); }
+WindowId Connection::Root() const { return state_->root; }
+int Connection::ScreenWidth() const { return DisplayWidth(state_->display, state_->screen); }
+int Connection::ScreenHeight() const { return DisplayHeight(state_->display, state_->screen); }
+int Connection::Depth() const { return state_->depth; }
+int Connection::LogicalDpi() const { return state_->dpi; }
 
 namespace {
 
@@ -132,36 +143,39 @@ unsigned Expand(unsigned long value, int bits) {
 }  // namespace
 
 unsigned long Connection::PixelOf(COLORREF colour) const {
-  if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
+  const State& s = *state_;
+  if (s.visual->c_class != TrueColor && s.visual->c_class != DirectColor) {
     XColor cell{};
     cell.red = static_cast<unsigned short>((colour & 0xff) * 257);
     cell.green = static_cast<unsigned short>(((colour >> 8) & 0xff) * 257);
     cell.blue = static_cast<unsigned short>(((colour >> 16) & 0xff) * 257);
     cell.flags = DoRed | DoGreen | DoBlue;
-    if (XAllocColor(display_, colormap_, &cell)) return cell.pixel;
-    return (colour & 0xffffff) ? WhitePixel(display_, screen_) : BlackPixel(display_, screen_);
+    if (XAllocColor(s.display, s.colormap, &cell)) return cell.pixel;
+    return (colour & 0xffffff) ? WhitePixel(s.display, s.screen) : BlackPixel(s.display, s.screen);
   }
-  return (Scale(colour & 0xff, red_.bits) << red_.shift) | (Scale((colour >> 8) & 0xff, green_.bits) << green_.shift) |
-         (Scale((colour >> 16) & 0xff, blue_.bits) << blue_.shift);
+  return (Scale(colour & 0xff, s.red.bits) << s.red.shift) | (Scale((colour >> 8) & 0xff, s.green.bits) << s.green.shift) |
+         (Scale((colour >> 16) & 0xff, s.blue.bits) << s.blue.shift);
 }
 
 COLORREF Connection::NearestColour(COLORREF colour) const {
-  if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) return colour & 0xffffff;
+  const State& s = *state_;
+  if (s.visual->c_class != TrueColor && s.visual->c_class != DirectColor) return colour & 0xffffff;
   unsigned long pixel = PixelOf(colour);
   auto channel = [pixel](const ChannelMask& mask) {
     return Expand((pixel >> mask.shift) & ((1ul << mask.bits) - 1), mask.bits);
   };
-  return static_cast<COLORREF>(channel(red_) | (channel(green_) << 8) | (channel(blue_) << 16));
+  return static_cast<COLORREF>(channel(s.red) | (channel(s.green) << 8) | (channel(s.blue) << 16));
 }
 
-std::vector<long> Connection::ReadCardinals(Window window, Atom property, Atom type) const {
+std::vector<long> ReadCardinals(const Connection& connection, Window window, Atom property, Atom type) {
+  Display* display = DisplayOf(connection);
   std::vector<long> values;
   Atom actualType = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  ErrorTrap trap(display_);
-  if (XGetWindowProperty(display_, window, property, 0, 1024, False, type, &actualType, &format, &count, &after,
+  ErrorTrap trap(display);
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count, &after,
                          &data) == Success &&
       data) {
     // Format 32 items arrive as longs, whatever the size of a long.
@@ -176,18 +190,19 @@ std::vector<long> Connection::ReadCardinals(Window window, Atom property, Atom t
 }
 
 bool Connection::HasWindowManager() const {
-  auto check = ReadCardinals(root_, atoms_.netSupportingWmCheck, XA_WINDOW);
+  const Atom supporting = state_->atoms.netSupportingWmCheck;
+  auto check = ReadCardinals(*this, state_->root, supporting, XA_WINDOW);
   if (check.empty() || check[0] == 0) return false;
-  auto self = ReadCardinals(static_cast<Window>(check[0]), atoms_.netSupportingWmCheck, XA_WINDOW);
+  auto self = ReadCardinals(*this, static_cast<Window>(check[0]), supporting, XA_WINDOW);
   return !self.empty() && self[0] == check[0];
 }
 
 RECT Connection::WorkArea() const {
   RECT screen{0, 0, ScreenWidth(), ScreenHeight()};
-  auto areas = ReadCardinals(root_, atoms_.netWorkarea, XA_CARDINAL);
+  auto areas = ReadCardinals(*this, state_->root, state_->atoms.netWorkarea, XA_CARDINAL);
   if (areas.size() < 4) return screen;
   size_t desktop = 0;
-  auto current = ReadCardinals(root_, atoms_.netCurrentDesktop, XA_CARDINAL);
+  auto current = ReadCardinals(*this, state_->root, state_->atoms.netCurrentDesktop, XA_CARDINAL);
   if (!current.empty() && current[0] >= 0 && (static_cast<size_t>(current[0]) + 1) * 4 <= areas.size())
     desktop = static_cast<size_t>(current[0]);
   const long* area = &areas[desktop * 4];
@@ -196,13 +211,25 @@ RECT Connection::WorkArea() const {
               static_cast<LONG>(area[1] + area[3])};
 }
 
-bool Connection::QueryPointer(int* rootX, int* rootY, unsigned* mask) const {
+bool Connection::QueryPointer(int* rootX, int* rootY) const {
   Window rootReturn, child;
   int winX, winY;
   unsigned buttons = 0;
-  if (!XQueryPointer(display_, root_, &rootReturn, &child, rootX, rootY, &winX, &winY, &buttons)) return false;
-  if (mask) *mask = buttons;
-  return true;
+  return XQueryPointer(state_->display, state_->root, &rootReturn, &child, rootX, rootY, &winX, &winY, &buttons);
+}
+
+unsigned long Connection::NextRequestSerial() const { return NextRequest(state_->display); }
+
+void Connection::Flush() const { XFlush(state_->display); }
+
+void Connection::Beep() const {
+  XBell(state_->display, 0);
+  XFlush(state_->display);
+}
+
+void Connection::UngrabPointer() const {
+  XUngrabPointer(state_->display, CurrentTime);
+  XFlush(state_->display);
 }
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(activeTrap) {

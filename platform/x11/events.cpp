@@ -1,124 +1,106 @@
-// Translation of the X events of a thread's connection into the window part's messages and
-// state: exposures into update regions, geometry and map state, focus into activation, the
-// close box into WM_SYSCOMMAND, keys and the pointer into input messages.
-#include <X11/Xatom.h>
+// Decoding the events of a connection: what each carries that the window part needs, and the
+// focus changes that report something (not the pointer's, not those inside a window).
+#include "events.h"
 
-#include "../user/paint_internal.h"
-#include "../user/windows_internal.h"
+#include <X11/XKBlib.h>
 
-namespace tolvane::user {
+#include "xlib.h"
+
+namespace tolvane::x11 {
 namespace {
 
-void OnExpose(const XExposeEvent& event) {
-  auto window = FindOwnWindow(HandleOfXid(event.window));
-  if (!window) return;
-  RECT exposed{event.x, event.y, event.x + event.width, event.y + event.height};
-  RECT client;
-  {
-    std::lock_guard guard(WindowsMutex());
-    client = ClientRectOf(*window);
-  }
-  RECT inside;
-  if (IntersectRect(&inside, &exposed, &client)) AddExposure(*window, inside);
-  if (exposed.right > client.right || exposed.bottom > client.bottom) PaintScrollBars(*window);
-}
-
-void OnConfigure(const x11::Connection& connection, const XConfigureEvent& event) {
-  auto window = FindOwnWindow(HandleOfXid(event.window));
-  if (!window || window->IsChild()) return;
-  int x = event.x, y = event.y;
-  // Under a reparenting window manager a real event is relative to the frame; a synthetic one,
-  // and the translation, give the position on the screen.
-  if (!event.send_event) {
-    Window child;
-    XTranslateCoordinates(connection.display(), window->xid, connection.root(), 0, 0, &x, &y, &child);
-  }
-  ApplyServerGeometry(*window, RECT{x, y, x + event.width, y + event.height});
-}
-
-void OnMap(const XMapEvent& event) {
-  auto window = FindOwnWindow(HandleOfXid(event.window));
-  if (!window) return;
-  window->viewable = true;
-  if (!window->IsChild() && window->iconic) SetIconic(*window, false, false);
-  if (window->focusWhenMapped) RequestServerFocus(*window);
-}
-
-void OnUnmap(const XUnmapEvent& event) {
-  if (auto window = FindOwnWindow(HandleOfXid(event.window))) window->viewable = false;
-}
-
-void OnProperty(ThreadState& thread, const x11::Connection& connection, const XPropertyEvent& event) {
-  if (event.window == connection.root()) {
-    if (event.atom == connection.atoms().netWorkarea)
-      for (auto& window : AllWindows(true))
-        if (window->threadId == thread.threadId) SendMessageA(window->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
-    return;
-  }
-  if (event.atom != connection.atoms().wmState) return;
-  auto window = FindOwnWindow(HandleOfXid(event.window));
-  if (!window || window->IsChild()) return;
-  auto state = connection.ReadCardinals(window->xid, connection.atoms().wmState, connection.atoms().wmState);
-  if (state.empty()) return;
-  if (state[0] == IconicState) SetIconic(*window, true, false);
-  else if (state[0] == NormalState) SetIconic(*window, false, false);
-}
-
-void OnClientMessage(const x11::Connection& connection, const XClientMessageEvent& event) {
-  if (event.message_type != connection.atoms().wmProtocols ||
-      static_cast<Atom>(event.data.l[0]) != connection.atoms().wmDeleteWindow)
-    return;
-  auto window = FindOwnWindow(HandleOfXid(event.window));
-  if (!window || (window->style & WS_DISABLED) || (window->windowClass->style & CS_NOCLOSE)) return;
-  SendMessageA(window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
+static_assert(kShiftMask == ShiftMask && kControlMask == ControlMask && kAltMask == Mod1Mask);
+static_assert(kLeftButtonMask == Button1Mask && kMiddleButtonMask == Button2Mask && kRightButtonMask == Button3Mask);
+static_assert(kLeftButton == Button1 && kMiddleButton == Button2 && kRightButton == Button3 && kWheelUp == Button4 &&
+              kWheelDown == Button5);
 
 bool ReportsFocusChange(const XFocusChangeEvent& event) {
   return (event.mode == NotifyNormal || event.mode == NotifyWhileGrabbed) && event.detail != NotifyPointer &&
-         event.detail != NotifyPointerRoot && event.detail != NotifyDetailNone;
+         event.detail != NotifyPointerRoot && event.detail != NotifyDetailNone && event.detail != NotifyInferior;
 }
 
-void Translate(ThreadState& thread, const x11::Connection& connection, XEvent& event) {
-  switch (event.type) {
+void DecodeKey(const XKeyEvent& key, Event* event) {
+  event->kind = Event::Kind::kKey;
+  event->press = key.type == KeyPress;
+  event->keycode = key.keycode;
+  event->state = key.state;
+  event->rootPoint = POINT{key.x_root, key.y_root};
+  event->baseKeysym = XkbKeycodeToKeysym(key.display, static_cast<KeyCode>(key.keycode), 0, 0);
+  KeySym effective = NoSymbol;
+  unsigned int consumed = 0;
+  XkbLookupKeySym(key.display, static_cast<KeyCode>(key.keycode), key.state, &consumed, &effective);
+  event->effectiveKeysym = effective;
+}
+
+void DecodeProperty(const Connection& connection, const XPropertyEvent& property, Event* event) {
+  const Atoms& atoms = AtomsOf(connection);
+  if (property.window == connection.state().root) {
+    if (property.atom == atoms.netWorkarea) event->kind = Event::Kind::kWorkAreaChanged;
+  } else if (property.atom == atoms.wmState) {
+    event->kind = Event::Kind::kManagedStateChanged;
+  }
+}
+
+void Decode(const Connection& connection, XEvent& x, Event* event) {
+  *event = Event{};
+  event->window = x.xany.window;
+  switch (x.type) {
     case Expose:
-      OnExpose(event.xexpose);
+      event->kind = Event::Kind::kExpose;
+      event->area = RECT{x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};
       break;
-    case ConfigureNotify:
-      OnConfigure(connection, event.xconfigure);
+    case ConfigureNotify: {
+      const XConfigureEvent& configure = x.xconfigure;
+      event->kind = Event::Kind::kConfigure;
+      event->window = configure.window;
+      event->area = RECT{configure.x, configure.y, configure.x + configure.width, configure.y + configure.height};
+      event->synthetic = configure.send_event;
       break;
+    }
     case MapNotify:
-      OnMap(event.xmap);
+      event->kind = Event::Kind::kMap;
+      event->window = x.xmap.window;
       break;
     case UnmapNotify:
-      OnUnmap(event.xunmap);
+      event->kind = Event::Kind::kUnmap;
+      event->window = x.xunmap.window;
       break;
     case PropertyNotify:
-      OnProperty(thread, connection, event.xproperty);
+      DecodeProperty(connection, x.xproperty, event);
       break;
     case ClientMessage:
-      OnClientMessage(connection, event.xclient);
+      if (x.xclient.message_type == AtomsOf(connection).wmProtocols &&
+          static_cast<Atom>(x.xclient.data.l[0]) == AtomsOf(connection).wmDeleteWindow)
+        event->kind = Event::Kind::kCloseRequest;
       break;
     case FocusIn:
-      if (ReportsFocusChange(event.xfocus) && event.xfocus.detail != NotifyInferior)
-        NoteFocusIn(thread, HandleOfXid(event.xfocus.window), event.xfocus.serial);
-      break;
     case FocusOut:
-      if (ReportsFocusChange(event.xfocus) && event.xfocus.detail != NotifyInferior)
-        NoteFocusOut(thread, HandleOfXid(event.xfocus.window), event.xfocus.serial);
+      if (ReportsFocusChange(x.xfocus)) {
+        event->kind = x.type == FocusIn ? Event::Kind::kFocusIn : Event::Kind::kFocusOut;
+        event->serial = x.xfocus.serial;
+      }
       break;
     case KeyPress:
     case KeyRelease:
-      QueueKeyEvent(thread, event.xkey);
+      DecodeKey(x.xkey, event);
       break;
     case ButtonPress:
     case ButtonRelease:
-      HandleButtonEvent(thread, event.xbutton);
+      event->kind = Event::Kind::kButton;
+      event->press = x.type == ButtonPress;
+      event->button = x.xbutton.button;
+      event->state = x.xbutton.state;
+      event->point = POINT{x.xbutton.x, x.xbutton.y};
+      event->rootPoint = POINT{x.xbutton.x_root, x.xbutton.y_root};
       break;
     case MotionNotify:
-      HandleMotionEvent(thread, event.xmotion);
+      event->kind = Event::Kind::kMotion;
+      event->state = x.xmotion.state;
+      event->point = POINT{x.xmotion.x, x.xmotion.y};
+      event->rootPoint = POINT{x.xmotion.x_root, x.xmotion.y_root};
       break;
     case MappingNotify:
-      XRefreshKeyboardMapping(&event.xmapping);
+      XRefreshKeyboardMapping(&x.xmapping);
       break;
     default:
       break;
@@ -127,16 +109,28 @@ void Translate(ThreadState& thread, const x11::Connection& connection, XEvent& e
 
 }  // namespace
 
-void ReadXEvents(ThreadState& thread) {
-  if (!thread.connection) return;
-  const x11::Connection& connection = *thread.connection;
-  Display* display = connection.display();
-  while (XPending(display)) {
-    XEvent event;
-    XNextEvent(display, &event);
-    Translate(thread, connection, event);
-    if (!thread.connection) return;
-  }
+void WatchWorkArea(const Connection& connection) {
+  XSelectInput(DisplayOf(connection), connection.state().root, PropertyChangeMask);
 }
 
-}  // namespace tolvane::user
+bool HasQueuedEvents(const Connection& connection) {
+  return XEventsQueued(DisplayOf(connection), QueuedAfterFlush) > 0;
+}
+
+bool NextEvent(const Connection& connection, Event* event) {
+  Display* display = DisplayOf(connection);
+  if (!XPending(display)) return false;
+  XEvent x;
+  XNextEvent(display, &x);
+  Decode(connection, x, event);
+  return true;
+}
+
+unsigned long EffectiveKeysym(const Connection& connection, unsigned keycode, unsigned state) {
+  KeySym keysym = NoSymbol;
+  unsigned int consumed = 0;
+  XkbLookupKeySym(DisplayOf(connection), static_cast<KeyCode>(keycode), state, &consumed, &keysym);
+  return keysym;
+}
+
+}  // namespace tolvane::x11

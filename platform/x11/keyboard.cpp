@@ -83,6 +83,17 @@ int VirtualKeyOf(unsigned long baseKeysym, unsigned long effectiveKeysym) {
   return LookUp(kNamedKeys, std::size(kNamedKeys), baseKeysym);
 }
 
+bool IsExtendedKey(unsigned long keysym) {
+  switch (keysym) {
+    case XK_Left: case XK_Right: case XK_Up: case XK_Down: case XK_Home: case XK_End: case XK_Prior:
+    case XK_Next: case XK_Insert: case XK_Delete: case XK_Control_R: case XK_Alt_R: case XK_KP_Enter:
+    case XK_KP_Divide:
+      return true;
+    default:
+      return false;
+  }
+}
+
 char32_t CodePointOf(unsigned long keysym) {
   if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff)) return static_cast<char32_t>(keysym);
   if ((keysym & 0xff000000ul) == 0x01000000ul) return static_cast<char32_t>(keysym & 0x00fffffful);

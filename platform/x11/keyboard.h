@@ -9,6 +9,10 @@ namespace tolvane::x11 {
 // 0 for a key without a code.
 int VirtualKeyOf(unsigned long baseKeysym, unsigned long effectiveKeysym);
 
+// True for the keys that Windows marks as extended in the key messages (bit 24): the arrows and
+// the block above them, the right-hand Control and Alt, the keypad's Enter and divide.
+bool IsExtendedKey(unsigned long keysym);
+
 // The Unicode character of a keysym, 0 when it has none.
 char32_t CodePointOf(unsigned long keysym);
 

@@ -1,3 +1,6 @@
+// The clipboard service: a thread with a connection and a window of its own that owns the
+// CLIPBOARD selection while the program offers text, answers other clients' requests, and asks
+// the owner for the text when the program reads.
 #include "selection.h"
 
 #include <X11/Xatom.h>
@@ -7,7 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include "xlib.h"
 
 namespace tolvane::x11 {
 namespace {
@@ -76,7 +86,55 @@ bool ReadProperty(Display* display, Window window, Atom property, bool remove, A
 
 }  // namespace
 
-struct ClipboardService::Request {
+class SelectionOwner final : public ClipboardService {
+ public:
+  explicit SelectionOwner(std::unique_ptr<Connection> connection);
+  void Run();
+
+  bool Offer(const std::string& utf8) override;
+  void Release() override;
+  std::optional<std::string> Read() override;
+  bool Owns() override;
+
+ private:
+  struct Request;
+  struct Transfer;
+  struct Reading;
+
+  std::shared_ptr<Request> Submit(std::shared_ptr<Request> request);
+
+  // ---- The service thread.
+  void Start(const std::shared_ptr<Request>& request);
+  void Finish(const std::shared_ptr<Request>& request);
+  void Handle(XEvent& event);
+  void Answer(const XSelectionRequestEvent& request);
+  void SendChunk(Transfer& transfer);
+  void OnPropertyChange(const XPropertyEvent& event);
+  void OnSelectionNotify(const XSelectionEvent& event);
+  void Convert(Atom target);
+  void CompleteReading(std::optional<std::string> text);
+  void ExpireStale();
+  Time ServerTime();
+  bool OwnsNow();
+  int NextTimeout() const;
+
+  std::unique_ptr<Connection> connection_;
+  Display* display_;
+  const Atoms& atoms_;
+  Window window_ = 0;
+  int wakeFd_ = -1;
+
+  mutable std::mutex mutex_;
+  std::condition_variable finished_;
+  std::deque<std::shared_ptr<Request>> pending_;
+
+  std::string offered_;
+  Time ownedSince_ = 0;
+  std::vector<Transfer> transfers_;
+  std::unique_ptr<Reading> reading_;
+};
+
+struct SelectionOwner::Request {
   enum Kind { kOffer, kRelease, kRead, kOwns } kind;
   std::string text;
   bool done = false;
@@ -84,7 +142,7 @@ struct ClipboardService::Request {
   std::optional<std::string> result;
 };
 
-struct ClipboardService::Transfer {
+struct SelectionOwner::Transfer {
   Window requestor;
   Atom property;
   Atom type;
@@ -93,7 +151,7 @@ struct ClipboardService::Transfer {
   int64_t lastActivity;
 };
 
-struct ClipboardService::Reading {
+struct SelectionOwner::Reading {
   std::shared_ptr<Request> request;
   Atom target;
   bool incremental = false;
@@ -107,23 +165,26 @@ ClipboardService* ClipboardService::Instance() {
     if (!connection) return nullptr;
     // The service runs on its own thread until the process ends, so it is never destroyed:
     // its thread may still use it while the exit runs the destructors of static objects.
-    ClipboardService* instance = std::make_unique<ClipboardService>(std::move(connection)).release();
-    std::thread(&ClipboardService::Run, instance).detach();
+    SelectionOwner* instance = std::make_unique<SelectionOwner>(std::move(connection)).release();
+    std::thread(&SelectionOwner::Run, instance).detach();
     return instance;
   }();
   return service;
 }
 
-ClipboardService::ClipboardService(std::unique_ptr<Connection> connection)
-    : connection_(std::move(connection)), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+SelectionOwner::SelectionOwner(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)),
+      display_(DisplayOf(*connection_)),
+      atoms_(AtomsOf(*connection_)),
+      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
-  window_ = XCreateWindow(connection_->display(), connection_->root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                          CopyFromParent, CWEventMask, &attributes);
-  XFlush(connection_->display());
+  window_ = XCreateWindow(display_, connection_->Root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                          CWEventMask, &attributes);
+  XFlush(display_);
 }
 
-std::shared_ptr<ClipboardService::Request> ClipboardService::Submit(std::shared_ptr<Request> request) {
+std::shared_ptr<SelectionOwner::Request> SelectionOwner::Submit(std::shared_ptr<Request> request) {
   std::unique_lock lock(mutex_);
   pending_.push_back(request);
   uint64_t one = 1;
@@ -133,20 +194,20 @@ std::shared_ptr<ClipboardService::Request> ClipboardService::Submit(std::shared_
   return request;
 }
 
-bool ClipboardService::Offer(const std::string& utf8) {
+bool SelectionOwner::Offer(const std::string& utf8) {
   auto request = std::make_shared<Request>();
   request->kind = Request::kOffer;
   request->text = utf8;
   return Submit(request)->ok;
 }
 
-void ClipboardService::Release() {
+void SelectionOwner::Release() {
   auto request = std::make_shared<Request>();
   request->kind = Request::kRelease;
   Submit(request);
 }
 
-std::optional<std::string> ClipboardService::Read() {
+std::optional<std::string> SelectionOwner::Read() {
   auto request = std::make_shared<Request>();
   request->kind = Request::kRead;
   auto answered = Submit(request);
@@ -154,19 +215,19 @@ std::optional<std::string> ClipboardService::Read() {
   return answered->result;
 }
 
-bool ClipboardService::Owns() {
+bool SelectionOwner::Owns() {
   auto request = std::make_shared<Request>();
   request->kind = Request::kOwns;
   return Submit(request)->ok;
 }
 
-bool ClipboardService::OwnsNow() {
+bool SelectionOwner::OwnsNow() {
   // The server's word, not the last SelectionClear seen: another client may just have taken it.
-  return XGetSelectionOwner(connection_->display(), connection_->atoms().clipboard) == window_;
+  return XGetSelectionOwner(display_, atoms_.clipboard) == window_;
 }
 
-void ClipboardService::Run() {
-  Display* display = connection_->display();
+void SelectionOwner::Run() {
+  Display* display = display_;
   for (;;) {
     uint64_t count;
     ssize_t got = read(wakeFd_, &count, sizeof count);
@@ -195,9 +256,9 @@ void ClipboardService::Run() {
   }
 }
 
-void ClipboardService::Start(const std::shared_ptr<Request>& request) {
-  Display* display = connection_->display();
-  const Atom clipboard = connection_->atoms().clipboard;
+void SelectionOwner::Start(const std::shared_ptr<Request>& request) {
+  Display* display = display_;
+  const Atom clipboard = atoms_.clipboard;
   switch (request->kind) {
     case Request::kOffer: {
       offered_ = request->text;
@@ -219,14 +280,14 @@ void ClipboardService::Start(const std::shared_ptr<Request>& request) {
         request->result = offered_;
         break;
       }
-      reading_ = std::make_unique<Reading>(Reading{request, connection_->atoms().utf8String, false, {}, Now() + kReadTimeout});
+      reading_ = std::make_unique<Reading>(Reading{request, atoms_.utf8String, false, {}, Now() + kReadTimeout});
       Convert(reading_->target);
       return;
   }
   Finish(request);
 }
 
-void ClipboardService::Finish(const std::shared_ptr<Request>& request) {
+void SelectionOwner::Finish(const std::shared_ptr<Request>& request) {
   {
     std::lock_guard guard(mutex_);
     request->done = true;
@@ -234,14 +295,14 @@ void ClipboardService::Finish(const std::shared_ptr<Request>& request) {
   finished_.notify_all();
 }
 
-void ClipboardService::Convert(Atom target) {
-  Display* display = connection_->display();
-  XDeleteProperty(display, window_, connection_->atoms().tolvaneSelection);
-  XConvertSelection(display, connection_->atoms().clipboard, target, connection_->atoms().tolvaneSelection, window_,
+void SelectionOwner::Convert(Atom target) {
+  Display* display = display_;
+  XDeleteProperty(display, window_, atoms_.tolvaneSelection);
+  XConvertSelection(display, atoms_.clipboard, target, atoms_.tolvaneSelection, window_,
                     CurrentTime);
 }
 
-void ClipboardService::CompleteReading(std::optional<std::string> text) {
+void SelectionOwner::CompleteReading(std::optional<std::string> text) {
   auto request = reading_->request;
   reading_.reset();
   {
@@ -254,13 +315,13 @@ void ClipboardService::CompleteReading(std::optional<std::string> text) {
   (void)written;
 }
 
-void ClipboardService::Handle(XEvent& event) {
+void SelectionOwner::Handle(XEvent& event) {
   switch (event.type) {
     case SelectionRequest:
       Answer(event.xselectionrequest);
       break;
     case SelectionClear:
-      if (event.xselectionclear.selection == connection_->atoms().clipboard) offered_.clear();
+      if (event.xselectionclear.selection == atoms_.clipboard) offered_.clear();
       break;
     case SelectionNotify:
       OnSelectionNotify(event.xselection);
@@ -273,9 +334,9 @@ void ClipboardService::Handle(XEvent& event) {
   }
 }
 
-void ClipboardService::Answer(const XSelectionRequestEvent& request) {
-  Display* display = connection_->display();
-  const Atoms& atoms = connection_->atoms();
+void SelectionOwner::Answer(const XSelectionRequestEvent& request) {
+  Display* display = display_;
+  const Atoms& atoms = atoms_;
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
   reply.requestor = request.requestor;
@@ -318,9 +379,9 @@ void ClipboardService::Answer(const XSelectionRequestEvent& request) {
   XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
 }
 
-void ClipboardService::SendChunk(Transfer& transfer) {
+void SelectionOwner::SendChunk(Transfer& transfer) {
   size_t size = std::min(kChunk, transfer.data.size() - transfer.offset);
-  XChangeProperty(connection_->display(), transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+  XChangeProperty(display_, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(transfer.data.data() + transfer.offset), static_cast<int>(size));
   transfer.offset += size;
   transfer.lastActivity = Now();
@@ -328,7 +389,7 @@ void ClipboardService::SendChunk(Transfer& transfer) {
   if (size == 0) transfer.requestor = None;
 }
 
-void ClipboardService::OnPropertyChange(const XPropertyEvent& event) {
+void SelectionOwner::OnPropertyChange(const XPropertyEvent& event) {
   if (event.state == PropertyDelete) {
     for (auto& transfer : transfers_)
       if (transfer.requestor == event.window && transfer.property == event.atom) SendChunk(transfer);
@@ -336,11 +397,11 @@ void ClipboardService::OnPropertyChange(const XPropertyEvent& event) {
     return;
   }
   if (!reading_ || !reading_->incremental || event.window != window_ ||
-      event.atom != connection_->atoms().tolvaneSelection)
+      event.atom != atoms_.tolvaneSelection)
     return;
   Atom type;
   std::string chunk;
-  if (!ReadProperty(connection_->display(), window_, event.atom, true, &type, &chunk)) {
+  if (!ReadProperty(display_, window_, event.atom, true, &type, &chunk)) {
     CompleteReading(std::nullopt);
     return;
   }
@@ -353,7 +414,7 @@ void ClipboardService::OnPropertyChange(const XPropertyEvent& event) {
   CompleteReading(std::move(text));
 }
 
-void ClipboardService::OnSelectionNotify(const XSelectionEvent& event) {
+void SelectionOwner::OnSelectionNotify(const XSelectionEvent& event) {
   if (!reading_ || event.requestor != window_) return;
   if (event.property == None) {
     // The owner does not give UTF-8: ask for Latin-1 before giving up.
@@ -367,27 +428,27 @@ void ClipboardService::OnSelectionNotify(const XSelectionEvent& event) {
   }
   Atom type = None;
   std::string data;
-  if (!ReadProperty(connection_->display(), window_, event.property, false, &type, &data)) {
+  if (!ReadProperty(display_, window_, event.property, false, &type, &data)) {
     CompleteReading(std::nullopt);
     return;
   }
-  if (type == connection_->atoms().incr) {
+  if (type == atoms_.incr) {
     reading_->incremental = true;
     reading_->deadline = Now() + kReadTimeout;
-    XDeleteProperty(connection_->display(), window_, event.property);  // asks for the first chunk
+    XDeleteProperty(display_, window_, event.property);  // asks for the first chunk
     return;
   }
-  XDeleteProperty(connection_->display(), window_, event.property);
+  XDeleteProperty(display_, window_, event.property);
   CompleteReading(type == XA_STRING ? Latin1ToUtf8(data) : data);
 }
 
-void ClipboardService::ExpireStale() {
+void SelectionOwner::ExpireStale() {
   int64_t now = Now();
   if (reading_ && now >= reading_->deadline) CompleteReading(std::nullopt);
   std::erase_if(transfers_, [now](const Transfer& transfer) { return now - transfer.lastActivity > kTransferTimeout; });
 }
 
-int ClipboardService::NextTimeout() const {
+int SelectionOwner::NextTimeout() const {
   int64_t next = -1;
   if (reading_) next = reading_->deadline;
   for (auto& transfer : transfers_) {
@@ -398,10 +459,10 @@ int ClipboardService::NextTimeout() const {
   return static_cast<int>(std::max<int64_t>(0, next - Now()));
 }
 
-Time ClipboardService::ServerTime() {
+Time SelectionOwner::ServerTime() {
   // An empty append to a property of our own window makes the server report its time.
-  Display* display = connection_->display();
-  Atom wake = connection_->atoms().tolvaneWake;
+  Display* display = display_;
+  Atom wake = atoms_.tolvaneWake;
   XChangeProperty(display, window_, wake, XA_STRING, 8, PropModeAppend, nullptr, 0);
   struct Match {
     Window window;

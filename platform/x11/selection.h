@@ -4,15 +4,8 @@
 // transfer (INCR) for large texts both ways.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "connection.h"
 
 namespace tolvane::x11 {
 
@@ -23,54 +16,16 @@ class ClipboardService {
 
   // Takes the selection and offers the text until another client takes it; false when the
   // server did not give the selection.
-  bool Offer(const std::string& utf8);
+  virtual bool Offer(const std::string& utf8) = 0;
   // Gives the selection up, as an emptied clipboard.
-  void Release();
+  virtual void Release() = 0;
   // The selection's text, asked of its owner; none when there is no owner or no text, or the
   // owner does not answer in time.
-  std::optional<std::string> Read();
-  bool Owns();
+  virtual std::optional<std::string> Read() = 0;
+  virtual bool Owns() = 0;
 
- private:
-  struct Request;
-  struct Transfer;
-  struct Reading;
-
- public:
-  // Use Instance(); public only so that the single service can be made.
-  explicit ClipboardService(std::unique_ptr<Connection> connection);
-
- private:
-  std::shared_ptr<Request> Submit(std::shared_ptr<Request> request);
-
-  // ---- The service thread.
-  void Run();
-  void Start(const std::shared_ptr<Request>& request);
-  void Finish(const std::shared_ptr<Request>& request);
-  void Handle(XEvent& event);
-  void Answer(const XSelectionRequestEvent& request);
-  void SendChunk(Transfer& transfer);
-  void OnPropertyChange(const XPropertyEvent& event);
-  void OnSelectionNotify(const XSelectionEvent& event);
-  void Convert(Atom target);
-  void CompleteReading(std::optional<std::string> text);
-  void ExpireStale();
-  Time ServerTime();
-  bool OwnsNow();
-  int NextTimeout() const;
-
-  std::unique_ptr<Connection> connection_;
-  Window window_ = 0;
-  int wakeFd_ = -1;
-
-  mutable std::mutex mutex_;
-  std::condition_variable finished_;
-  std::deque<std::shared_ptr<Request>> pending_;
-
-  std::string offered_;
-  Time ownedSince_ = 0;
-  std::vector<Transfer> transfers_;
-  std::unique_ptr<Reading> reading_;
+ protected:
+  ~ClipboardService() = default;
 };
 
 }  // namespace tolvane::x11

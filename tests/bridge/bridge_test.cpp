@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 #include "process.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 #include "win32.h"
 
 namespace {

@@ -93,6 +93,16 @@ TEST(Wsprintf, Conversions) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
+// Fields wider than any small buffer are made whole, then cut with the rest of the text.
+TEST(Formatters, WideFields) {
+  EXPECT_EQ(Wsprintf("%200d|", 5), std::string(199, ' ') + "5|");
+  EXPECT_EQ(Wsprintf("%-.300x|", 255), std::string(298, '0') + "ff|");
+  EXPECT_EQ(Wsprintf("%99999999999d", 7), std::string(1023, ' '));
+  EXPECT_EQ(Format("%1!150d!", -3), std::string(148, ' ') + "-3");
+  EXPECT_EQ(Format("%1!200000d!", 1), "<failed>");  // longer than a message may be
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+}
+
 TEST(Wsprintf, CutsAt1024BytesWithTheTerminator) {
   std::string long_text(3000, 'x');
   std::string out = Wsprintf("ab%s", long_text.c_str());

@@ -23,6 +23,22 @@ TEST(Memory, FreeingSomethingThatIsNotABlockFails) {
   EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
+// Telling a fixed block from a movable handle reads only the layer's own header: neither a block
+// smaller than that header's fields nor one whose text looks like them confuses it.
+TEST(Memory, FixedBlocksOfAnySizeAndContentFreeCleanly) {
+  HLOCAL tiny = LocalAlloc(LMEM_FIXED, 1);
+  ASSERT_NE(tiny, nullptr);
+  EXPECT_EQ(LocalFree(tiny), nullptr);
+
+  char lookalike[32] = "CELL";  // a movable handle's magic number, as text
+  memset(lookalike + 4, 0x41, sizeof lookalike - 5);
+  HLOCAL text = LocalAlloc(LMEM_FIXED, sizeof lookalike);
+  ASSERT_NE(text, nullptr);
+  memcpy(text, lookalike, sizeof lookalike);
+  EXPECT_EQ(GlobalSize(text), sizeof lookalike);
+  EXPECT_EQ(LocalFree(text), nullptr);
+}
+
 TEST(Memory, MovableBlockIsReachedThroughLock) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, 10);
   ASSERT_NE(block, nullptr);

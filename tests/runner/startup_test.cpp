@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "contract/ide_link.h"
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 #include "process.h"
 #include "win32.h"
 

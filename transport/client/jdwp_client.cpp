@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 
 namespace tolvane::jdwp {
 namespace {

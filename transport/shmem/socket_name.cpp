@@ -13,7 +13,7 @@
 #include <map>
 #include <mutex>
 
-#include "kernel/kernel_internal.h"
+#include "kernel/posix.h"
 
 namespace tolvane::shmem {
 namespace {

@@ -1,0 +1,125 @@
+// The events of a thread's X connection turned into the window part's messages and state:
+// exposures into update regions, geometry and map state, focus into activation, the close box
+// into WM_SYSCOMMAND, keys and the pointer into input messages.
+#include "paint_internal.h"
+#include "windows_internal.h"
+
+namespace tolvane::user {
+namespace {
+
+void OnExpose(const x11::Event& event) {
+  auto window = FindOwnWindow(HandleOfXid(event.window));
+  if (!window) return;
+  const RECT& exposed = event.area;
+  RECT client;
+  {
+    std::lock_guard guard(WindowsMutex());
+    client = ClientRectOf(*window);
+  }
+  RECT inside;
+  if (IntersectRect(&inside, &exposed, &client)) AddExposure(*window, inside);
+  if (exposed.right > client.right || exposed.bottom > client.bottom) PaintScrollBars(*window);
+}
+
+void OnConfigure(const x11::Event& event) {
+  auto window = FindOwnWindow(HandleOfXid(event.window));
+  if (!window || window->IsChild()) return;
+  RECT rect = event.area;
+  // Under a reparenting window manager a real event is relative to the frame; a synthetic one,
+  // and the translation, give the position on the screen.
+  if (!event.synthetic)
+    if (auto onScreen = window->server.PositionOnScreen())
+      OffsetRect(&rect, onScreen->x - rect.left, onScreen->y - rect.top);
+  ApplyServerGeometry(*window, rect);
+}
+
+void OnMap(const x11::Event& event) {
+  auto window = FindOwnWindow(HandleOfXid(event.window));
+  if (!window) return;
+  window->viewable = true;
+  if (!window->IsChild() && window->iconic) SetIconic(*window, false, false);
+  if (window->focusWhenMapped) RequestServerFocus(*window);
+}
+
+void OnUnmap(const x11::Event& event) {
+  if (auto window = FindOwnWindow(HandleOfXid(event.window))) window->viewable = false;
+}
+
+void OnWorkAreaChanged(ThreadState& thread) {
+  for (auto& window : AllWindows(true))
+    if (window->threadId == thread.threadId) SendMessageA(window->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+}
+
+void OnManagedStateChanged(const x11::Event& event) {
+  auto window = FindOwnWindow(HandleOfXid(event.window));
+  if (!window || window->IsChild()) return;
+  switch (window->server.ReadManagedState()) {
+    case x11::ManagedState::kIconic:
+      SetIconic(*window, true, false);
+      break;
+    case x11::ManagedState::kNormal:
+      SetIconic(*window, false, false);
+      break;
+    case x11::ManagedState::kUnknown:
+      break;
+  }
+}
+
+void OnCloseRequest(const x11::Event& event) {
+  auto window = FindOwnWindow(HandleOfXid(event.window));
+  if (!window || (window->style & WS_DISABLED) || (window->windowClass->style & CS_NOCLOSE)) return;
+  SendMessageA(window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void Translate(ThreadState& thread, const x11::Event& event) {
+  using Kind = x11::Event::Kind;
+  switch (event.kind) {
+    case Kind::kExpose:
+      OnExpose(event);
+      break;
+    case Kind::kConfigure:
+      OnConfigure(event);
+      break;
+    case Kind::kMap:
+      OnMap(event);
+      break;
+    case Kind::kUnmap:
+      OnUnmap(event);
+      break;
+    case Kind::kWorkAreaChanged:
+      OnWorkAreaChanged(thread);
+      break;
+    case Kind::kManagedStateChanged:
+      OnManagedStateChanged(event);
+      break;
+    case Kind::kCloseRequest:
+      OnCloseRequest(event);
+      break;
+    case Kind::kFocusIn:
+      NoteFocusIn(thread, HandleOfXid(event.window), event.serial);
+      break;
+    case Kind::kFocusOut:
+      NoteFocusOut(thread, HandleOfXid(event.window), event.serial);
+      break;
+    case Kind::kKey:
+      QueueKeyEvent(thread, event);
+      break;
+    case Kind::kButton:
+      HandleButtonEvent(thread, event);
+      break;
+    case Kind::kMotion:
+      HandleMotionEvent(thread, event);
+      break;
+    case Kind::kIgnored:
+      break;
+  }
+}
+
+}  // namespace
+
+void ReadXEvents(ThreadState& thread) {
+  x11::Event event;
+  while (thread.connection && x11::NextEvent(*thread.connection, &event)) Translate(thread, event);
+}
+
+}  // namespace tolvane::user

@@ -1,0 +1,64 @@
+// Fonts: a request becomes a fontconfig pattern matched and opened with Xft.
+#include "screen_font.h"
+
+#include <X11/Xft/Xft.h>
+#include <fontconfig/fontconfig.h>
+
+#include "xlib.h"
+
+namespace tolvane::x11 {
+namespace {
+
+XftFont* NativeFont(const ScreenFont& font) { return reinterpret_cast<XftFont*>(font.native()); }
+
+}  // namespace
+
+std::unique_ptr<ScreenFont> ScreenFont::Open(const Connection& connection, const FontRequest& request) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!request.family.empty())
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.fallback.c_str()));
+  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, request.pixelSize);
+  int weight = request.weight > 0 ? static_cast<int>(FcWeightFromOpenTypeDouble(request.weight)) : FC_WEIGHT_REGULAR;
+  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcResult result;
+  Display* display = DisplayOf(connection);
+  FcPattern* match = XftFontMatch(display, connection.state().screen, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return nullptr;
+  XftFont* font = XftFontOpenPattern(display, match);
+  if (!font) {
+    FcPatternDestroy(match);
+    return nullptr;
+  }
+  return std::unique_ptr<ScreenFont>(new ScreenFont(connection, reinterpret_cast<Native*>(font)));
+}
+
+ScreenFont::~ScreenFont() { XftFontClose(DisplayOf(connection_), NativeFont(*this)); }
+
+int ScreenFont::Ascent() const { return NativeFont(*this)->ascent; }
+int ScreenFont::Descent() const { return NativeFont(*this)->descent; }
+int ScreenFont::MaxAdvance() const { return NativeFont(*this)->max_advance_width; }
+
+double ScreenFont::PixelSize() const {
+  double pixelSize = 0;
+  FcPatternGetDouble(NativeFont(*this)->pattern, FC_PIXEL_SIZE, 0, &pixelSize);
+  return pixelSize;
+}
+
+bool ScreenFont::DeclaresFixedPitch() const {
+  int spacing = FC_PROPORTIONAL;
+  FcPatternGetInteger(NativeFont(*this)->pattern, FC_SPACING, 0, &spacing);
+  return spacing >= FC_MONO;
+}
+
+int ScreenFont::TextWidth(std::u32string_view text) const {
+  if (text.empty()) return 0;
+  XGlyphInfo extents;
+  XftTextExtents32(DisplayOf(connection_), NativeFont(*this), reinterpret_cast<const FcChar32*>(text.data()),
+                   static_cast<int>(text.size()), &extents);
+  return extents.xOff;
+}
+
+}  // namespace tolvane::x11

@@ -1,0 +1,87 @@
+// The Xlib side of a connection, for the files of this folder only: the display, its screen,
+// visual and atoms, the error trap and property reading.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <vector>
+
+#include "connection.h"
+#include "region.h"
+
+namespace tolvane::x11 {
+
+struct Atoms {
+  Atom wmProtocols;
+  Atom wmDeleteWindow;
+  Atom wmState;
+  Atom wmChangeState;
+  Atom netWmName;
+  Atom netWmIconName;
+  Atom netWmIcon;
+  Atom netWmPid;
+  Atom netWmState;
+  Atom netWmStateModal;
+  Atom netWmStateHidden;
+  Atom netWmWindowType;
+  Atom netWmWindowTypeNormal;
+  Atom netWmWindowTypeDialog;
+  Atom netActiveWindow;
+  Atom netWorkarea;
+  Atom netCurrentDesktop;
+  Atom netSupportingWmCheck;
+  Atom utf8String;
+  Atom clipboard;
+  Atom targets;
+  Atom multiple;
+  Atom timestamp;
+  Atom text;
+  Atom incr;
+  Atom tolvaneSelection;
+  Atom tolvaneWake;
+};
+
+struct ChannelMask {
+  int shift = 0;
+  int bits = 0;
+};
+
+struct Connection::State {
+  Display* display = nullptr;
+  int screen = 0;
+  Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  Atoms atoms{};
+  ChannelMask red, green, blue;
+  int dpi = 96;
+};
+
+inline Display* DisplayOf(const Connection& connection) { return connection.state().display; }
+inline const Atoms& AtomsOf(const Connection& connection) { return connection.state().atoms; }
+
+// Xlib's region behind a region (made empty when it has none yet).
+::Region NativeRegion(const Region& region);
+
+// Reads a property of 32-bit items; empty when it is missing or of another format.
+std::vector<long> ReadCardinals(const Connection& connection, Window window, Atom property, Atom type);
+
+// Runs X requests whose failure is expected (a foreign window that may be gone, focus on a
+// window that is not viewable yet): errors inside the trap are caught instead of ignored.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  // Waits for the server to handle the requests so far; true when none of them failed.
+  bool Succeeded();
+
+ private:
+  Display* display_;
+  ErrorTrap* outer_;
+};
+
+}  // namespace tolvane::x11
