@@ -405,6 +405,31 @@ TEST_F(ConsoleRun, ARunThatNeverWritesShowsNoWindow) {
   EXPECT_EQ(screen().FindTitled([](const std::string& t) { return t.find("Silent") != std::string::npos; }), 0u);
 }
 
+// Ctrl+P hands the whole text to the IDE as a print job whose origin is the console's frame; the
+// host saves it as it saves the job of a -p run.
+TEST_F(ConsoleRun, PrintSendsTheTextToTheIdeWithTheFrameAsOrigin) {
+  const fs::path printed = classes_ / "printed";
+  fs::create_directories(printed);
+  auto host = Start({"Hello"}, {"--print-dir", printed.string()});
+  Window console = WaitForConsole("Hello", "Finished ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  screen().Activate(console);
+  // A key pressed while the focus is still on its way goes nowhere: the user presses again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    screen().Tap(XK_p, {XK_Control_L});
+    if (WaitFor([&] { return host->ErrorSoFar().find("print: origin=") != std::string::npos; }, 5s)) break;
+  }
+  EXPECT_TRUE(Traced(host->ErrorSoFar(), "print: origin=" + std::to_string(console) + " length=14"))
+      << host->ErrorSoFar();
+  const fs::path job = printed / "Hello-print.txt";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(job) && fs::file_size(job) == 14; }, 10s));
+  std::ifstream file(job, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), "Hello, world!\n");
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  auto result = host->Finish(30s);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
 // The display goes away while the window is open: the run ends in order, nothing hangs.
 TEST_F(ConsoleRun, ALostDisplayEndsTheRunWithTheHaltNotice) {
   const std::string display = window_test::Server().display();
