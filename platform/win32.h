@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <commdlg.h>
+#include <windowsx.h>  // GET_X_LPARAM, GET_Y_LPARAM
 #include <fcntl.h>
 #include <io.h>
 #else

@@ -125,6 +125,8 @@ enum StringId : int {
   IDS_COPY_FAILED = 3003,
   // "Windows File Dialog Error"
   IDS_WINDOWS_FILE_DIALOG_ERROR = 3004,
+  // "Save Failed"
+  IDS_SAVE_FAILED = 3005,
   // "Closing the standard input/output window will halt the %1 program. ..."
   IDS_CLOSING_THE_STANDARD_INPUT_OUTPUT_WINDOW_WILL_HALT_THE_PROGRAM = 4001,
   // "No text to save"
@@ -139,6 +141,8 @@ enum StringId : int {
   IDS_AN_ERROR_OCCURRED_IN_THE_WINDOWS_FILE_DIALOG = 4006,
   // "Line DB Verify Failed (check %4!d!: %5!d! %6!d!)"
   IDS_LINE_DB_VERIFY_FAILED = 4007,
+  // "Unable to save the console text to "%1" ..."
+  IDS_UNABLE_TO_SAVE_THE_CONSOLE_TEXT_TO = 4008,
   // "Pause"
   IDS_PAUSE_5001 = 5001,
   // "Close"

@@ -15,7 +15,7 @@ namespace {
 // One record at a time: its event and its bytes are never interleaved with another record's,
 // so the IDE always meets the records in the order their events were set. A failure is reported
 // after the lock is left: the report ends the run, which sends what is pending through here.
-std::mutex recordLock;
+std::recursive_mutex recordLock;
 
 enum class RecordResult { Sent, NoEvent, WriteFailed };
 
@@ -86,6 +86,8 @@ void SendExceptionText(const char* text, uint32_t length) {
   SendRecord(ide::RecordKind::Exception, {length}, text, length, IDS_UNABLE_TO_SIGNAL_MAIN_TO_PROCESS_EXCEPTION,
              IDS_UNABLE_TO_SEND_EXCEPTION_TEXT_TO_MAIN_PROGRAM);
 }
+
+void HoldIdeRecordsUntilExit() { recordLock.lock(); }
 
 void NotifyProgramPaused() { SignalIdeEvent(ide::kNotifyPaused); }
 

@@ -67,6 +67,9 @@ void ParseCommandLine(char* commandLine);
 // ---- The IDE link.
 // Opens one of the IDE's events by name, sets it and closes it; false when the IDE has none.
 bool SignalIdeEvent(const char* name);
+// Takes the record lock and keeps it: a record that another thread is sending goes out whole
+// before the process ends, and none starts after. The ending thread may still send its own.
+void HoldIdeRecordsUntilExit();
 
 // As ReportFatalError, and the IDE receives the message as a diagnostic record as well.
 [[noreturn]] void ReportFatalErrorToIde(int messageId, ...);

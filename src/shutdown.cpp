@@ -75,6 +75,7 @@ void EndRunFromVmExit() {
 
 void TerminateRunner() {
   endingLock.lock();  // never released: the process ends
+  HoldIdeRecordsUntilExit();
   EndRedirection(false);
   SignalIdeEvent(ide::kNotifyHalted);
   ExitProcess(0);

@@ -151,6 +151,26 @@ void PlaceCaret(HWND window);
 HWND GetTextWindow(HWND window);
 LineDatabase* GetLines(HWND window);
 
+// ---- Selection with the mouse and select-all (tlcon_select.cpp).
+// The text window's mouse messages and its auto-scroll timer.
+LRESULT HandleTextWindowMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int32_t IsInTextRect(HWND window, int32_t x, int32_t y);
+// Places (or with `extend` extends) the selection at a client point; 0 when the point lies
+// outside the text area and `force` is off.
+int32_t SelectAtPoint(HWND window, int32_t x, int32_t y, int32_t extend, int32_t force);
+void SelectWordAtCaret(HWND window);
+void SelectLineAtCaret(HWND window);
+void SelectAllText(HWND window);
+
+// ---- Copy, paste, save and print (tlcon_clip.cpp); each takes the frame.
+void CopySelection(HWND frame);
+void PasteClipboard(HWND frame);
+void SaveConsoleText(HWND frame);
+void PrintConsoleText(HWND frame);
+// Writes the whole text with CR LF after every line; 1 when the file was written and closed,
+// else 0 with the system's error code kept for GetLastError.
+int32_t WriteConsoleText(const char* path, const LineDatabase* lines);
+
 // ---- Output append and erase (tlcon_append.cpp).
 void AppendText(HWND window, char* text, int32_t kind);
 void EraseTextFrom(HWND window, int32_t position);
@@ -228,3 +248,28 @@ void BuildConsoleTitle(char* title, const char* programName, int32_t status);
 // Places a frame of the given outer size: clamped to the work area, against its right edge, at
 // the top of the screen.
 RECT PlaceFrameInWorkArea(const RECT& work, int32_t width, int32_t height);
+// 1 when the point lies in the rectangle, its right and bottom edges included.
+int32_t IsPointInRect(const RECT& area, int32_t x, int32_t y);
+// The visible row and column of a client point in the text area `area` (margins snap to it);
+// 0 when the point lies outside it and `force` is off, else the point is clamped to it.
+int32_t MapPointToCell(const RECT& area, int32_t x, int32_t y, int32_t cellWidth, int32_t cellHeight,
+                       int32_t visibleRows, int32_t visibleColumns, int32_t force, int32_t* row, int32_t* column);
+// Ticks per line of vertical auto-scroll with the mouse `distance` pixels beyond the text area:
+// 6 just beyond it, one fewer for each further row, at least 1.
+int32_t VerticalAutoScrollStep(int32_t distance, int32_t cellHeight);
+constexpr int32_t kHorizontalAutoScrollStep = 4;
+// The scroll steps that the ticks counted so far pay for; the ticks left over stay.
+int32_t TakeAutoScrollSteps(int32_t* ticks, int32_t step);
+// Copies text[from, to) to `out` with a carriage return before every line feed; returns the
+// bytes written (at most twice the count).
+int32_t CopyWithCarriageReturns(const char* text, int32_t from, int32_t to, char* out);
+// The suggested save name: the program's name without its package, then " Output", cut so that
+// it stays a file name the system can create (255 bytes) and fits `size`.
+constexpr char kSaveNameSuffix[] = " Output";
+constexpr int32_t kLongestFileName = 255;
+void BuildSaveName(char* path, int32_t size, const char* programName);
+// Feeds pasted text, up to its NUL, to `put` one character at a time as typing would, each line
+// break (CR LF, a lone LF, a lone CR) as one Enter (CR); 0 when `put` refused a character: the
+// rest of the text is dropped.
+using TypeAheadSink = int32_t (*)(ConsoleState* state, int32_t character);
+int32_t FeedPastedText(const char* text, ConsoleState* state, TypeAheadSink put);

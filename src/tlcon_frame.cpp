@@ -96,12 +96,19 @@ int32_t ExecuteConsoleCommand(HWND frame, int32_t command) {
       SendMessageA(frame, WM_CLOSE, 0, 0);
       return 1;
     case CommandPrint:
+      PrintConsoleText(frame);
+      return 1;
     case CommandSave:
+      SaveConsoleText(frame);
+      return 1;
     case CommandCopy:
+      CopySelection(frame);
+      return 1;
     case CommandPaste:
+      PasteClipboard(frame);
+      return 1;
     case CommandSelectAll:
-      // Selection, the clipboard, saving and printing are not available yet.
-      MessageBeep(MB_ICONEXCLAMATION);
+      SelectAllText(frame);
       return 1;
     case CommandQuit:
       NotifyTerminate();

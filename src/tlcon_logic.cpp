@@ -115,3 +115,70 @@ RECT PlaceFrameInWorkArea(const RECT& work, int32_t width, int32_t height) {
   const int32_t left = work.right - width;
   return RECT{left, 0, left + width, height};
 }
+
+int32_t IsPointInRect(const RECT& area, int32_t x, int32_t y) {
+  return area.left <= x && x <= area.right && area.top <= y && y <= area.bottom;
+}
+
+int32_t MapPointToCell(const RECT& area, int32_t x, int32_t y, int32_t cellWidth, int32_t cellHeight,
+                       int32_t visibleRows, int32_t visibleColumns, int32_t force, int32_t* row, int32_t* column) {
+  // The margins belong to the first row and column; a captured mouse left of or above the
+  // window keeps its negative coordinates.
+  if (x >= 0 && x < area.left) x = area.left;
+  if (y >= 0 && y < area.top) y = area.top;
+  if (!force && !IsPointInRect(area, x, y)) return 0;
+  x = Clamp(x, area.left, area.right);
+  y = Clamp(y, area.top, area.bottom);
+  // A point in the right half of a cell stands for the boundary after its character.
+  const int32_t r = (y - area.top) / cellHeight;
+  const int32_t c = (x - area.left + cellWidth / 2) / cellWidth;
+  *row = Clamp(r, 0, visibleRows - 1 > 0 ? visibleRows - 1 : 0);
+  *column = Clamp(c, 0, visibleColumns - 1 > 0 ? visibleColumns - 1 : 0);
+  return 1;
+}
+
+int32_t VerticalAutoScrollStep(int32_t distance, int32_t cellHeight) {
+  const int32_t step = 6 - distance / cellHeight;
+  return step > 1 ? step : 1;
+}
+
+int32_t TakeAutoScrollSteps(int32_t* ticks, int32_t step) {
+  int32_t steps = 0;
+  while (*ticks > step) {
+    ++steps;
+    *ticks -= step;
+  }
+  return steps;
+}
+
+int32_t CopyWithCarriageReturns(const char* text, int32_t from, int32_t to, char* out) {
+  int32_t written = 0;
+  for (int32_t i = from; i < to; ++i) {
+    if (text[i] == '\n') out[written++] = '\r';
+    out[written++] = text[i];
+  }
+  return written;
+}
+
+void BuildSaveName(char* path, int32_t size, const char* programName) {
+  // A class in a package ("pkg/Main", "pkg.Main") is saved under its own name: the package
+  // would name a folder that need not exist.
+  const char* name = programName;
+  for (const char* p = programName; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == '.') name = p + 1;
+  const int32_t suffixLength = static_cast<int32_t>(strlen(kSaveNameSuffix));
+  int32_t room = kLongestFileName - suffixLength;
+  if (room > size - 1 - suffixLength) room = size - 1 - suffixLength;
+  const int32_t nameLength = static_cast<int32_t>(strlen(name));
+  snprintf(path, static_cast<size_t>(size), "%.*s%s", nameLength < room ? nameLength : room, name, kSaveNameSuffix);
+}
+
+int32_t FeedPastedText(const char* text, ConsoleState* state, TypeAheadSink put) {
+  for (const char* p = text; *p; ++p) {
+    // Every line break is one Enter: CR LF, a lone LF and a lone CR alike.
+    const char character = *p == '\n' ? '\r' : *p;
+    if (!put(state, static_cast<unsigned char>(character))) return 0;
+    if (p[0] == '\r' && p[1] == '\n') ++p;
+  }
+  return 1;
+}

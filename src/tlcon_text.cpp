@@ -269,8 +269,15 @@ LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       QueueTypedChar(window, static_cast<int32_t>(wParam));
       return 0;
     case WM_TIMER:
-      if (wParam == kPaintTimer) PaintPendingLines(window);
-      return 0;
+      if (wParam == kPaintTimer) {
+        PaintPendingLines(window);
+        return 0;
+      }
+      return HandleTextWindowMouse(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      return HandleTextWindowMouse(window, message, wParam, lParam);
     case WM_HSCROLL:
       ScrollHorizontally(window, LOWORD(wParam), ThumbPosition(window, SB_HORZ, wParam));
       return 0;

@@ -1,6 +1,7 @@
 // The console's arithmetic without a window system: scroll limits and steps, the view that shows
-// a position, the wheel, the title, the frame's first place, the button bar's geometry and the
-// window utilities' helpers.
+// a position, the wheel, the title, the frame's first place, the button bar's geometry, the
+// window utilities' helpers, mouse points, auto-scroll, the copy's line breaks, the suggested
+// save name and the type-ahead fed by a paste.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -164,6 +165,136 @@ TEST(EnvironmentName, ReplacedEverywhereAndCutAtTheBuffer) {
   ReplaceEnvironmentPlaceholder(small, sizeof small, "a much longer product name");
   EXPECT_EQ(strlen(small), 19u);
   EXPECT_STREQ(small, "ab a much longer pr");
+}
+
+// A text area at (2, 2)-(802, 302) of cells 10 by 20 pixels: 80 columns and 15 rows.
+TEST(PointMapping, MarginsHalvesAndEdges) {
+  const RECT area{2, 2, 802, 302};
+  struct Case {
+    int x, y, force;
+    int used, row, column;
+  } cases[] = {
+      {0, 0, 0, 1, 0, 0},         // the margins snap to the first row and column
+      {1, 40, 0, 1, 1, 0},
+      {2 + 33, 2 + 45, 0, 1, 2, 3},   // left half of cell 3: before its character
+      {2 + 37, 2 + 45, 0, 1, 2, 4},   // right half: after it
+      {802, 302, 0, 1, 14, 79},   // the edges belong to the area; the last cell is the limit
+      {803, 100, 0, 0, 0, 0},     // beyond: not used
+      {803, 100, 1, 1, 4, 79},    // ... unless forced, then clamped
+      {-30, -50, 1, 1, 0, 0},     // a captured mouse above and left of the window
+      {-30, 100, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t row = -1, column = -1;
+    EXPECT_EQ(MapPointToCell(area, c.x, c.y, 10, 20, 15, 80, c.force, &row, &column), c.used) << c.x << "," << c.y;
+    if (!c.used) continue;
+    EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+  }
+}
+
+// Vertical auto-scroll: one line every 6 ticks just beyond the edge, one fewer tick for each
+// further row, one a tick from 5 rows away; horizontal: a column every 4 ticks.
+TEST(AutoScroll, LinesPerTickByDistance) {
+  struct Case {
+    int distance, step;
+  } cases[] = {{1, 6}, {19, 6}, {20, 5}, {40, 4}, {99, 2}, {100, 1}, {5000, 1}};
+  for (const Case& c : cases) EXPECT_EQ(VerticalAutoScrollStep(c.distance, 20), c.step) << c.distance;
+
+  auto linesOverTicks = [](int32_t step, int ticks) {
+    int32_t counter = 0, lines = 0;
+    for (int i = 0; i < ticks; ++i) {
+      ++counter;
+      lines += TakeAutoScrollSteps(&counter, step);
+    }
+    return lines;
+  };
+  EXPECT_EQ(linesOverTicks(1, 60), 59);  // the first tick pays for nothing yet
+  EXPECT_EQ(linesOverTicks(6, 60), 9);   // at ticks 7, 13, ... 55
+  EXPECT_EQ(linesOverTicks(kHorizontalAutoScrollStep, 60), 14);
+}
+
+TEST(Copy, EveryLineFeedGetsItsCarriageReturn) {
+  const char text[] = "one\ntwo\n\nthree";
+  char out[64] = {};
+  EXPECT_EQ(CopyWithCarriageReturns(text, 0, 7, out), 8);
+  EXPECT_EQ(std::string(out, 8), "one\r\ntwo");
+  EXPECT_EQ(CopyWithCarriageReturns(text, 4, 9, out), 7);
+  EXPECT_EQ(std::string(out, 7), "two\r\n\r\n");
+  EXPECT_EQ(CopyWithCarriageReturns(text, 3, 3, out), 0);
+}
+
+TEST(SaveName, ProgramNameWithoutItsPackageAndBounded) {
+  char path[1024];
+  struct Case {
+    const char* program;
+    const char* name;
+  } cases[] = {
+      {"Hello", "Hello Output"},
+      {"pkg/Main", "Main Output"},
+      {"org.example.Main", "Main Output"},
+      {"a\\b\\Deep", "Deep Output"},
+      {"", " Output"},
+  };
+  for (const Case& c : cases) {
+    BuildSaveName(path, sizeof path, c.program);
+    EXPECT_STREQ(path, c.name);
+  }
+  const std::string longName(2000, 'L');
+  BuildSaveName(path, sizeof path, longName.c_str());
+  EXPECT_EQ(strlen(path), static_cast<size_t>(kLongestFileName));
+  EXPECT_EQ(std::string(path).substr(kLongestFileName - 7), " Output");
+  char small[16];
+  BuildSaveName(small, sizeof small, longName.c_str());
+  EXPECT_STREQ(small, "LLLLLLLL Output");
+}
+
+class TypeAhead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memset(&state_, 0, sizeof state_);
+    state_.status = StatusRunning;
+  }
+  std::string Queued() const {
+    std::string queued;
+    for (int32_t i = state_.typeAheadRead; i != state_.typeAheadWrite; i = (i + 1) % kTypeAheadSize)
+      queued += state_.typeAhead[i];
+    return queued;
+  }
+  int32_t Paste(const char* text) { return FeedPastedText(text, &state_, PutTypeAheadChar); }
+  ConsoleState state_;
+};
+
+TEST_F(TypeAhead, EachLineBreakOfAPasteIsOneEnter) {
+  EXPECT_EQ(Paste("x\r\ny\nz"), 1);
+  EXPECT_EQ(Queued(), "x\ry\rz");
+  EXPECT_EQ(Paste("\r\r\n\n\t"), 1);
+  EXPECT_EQ(Queued(), "x\ry\rz\r\r\r\t");
+}
+
+TEST_F(TypeAhead, APasteTakesWhatFitsAndStopsAtCtrlZ) {
+  const std::string many(2000, 'm');
+  EXPECT_EQ(Paste(many.c_str()), 0);
+  EXPECT_EQ(Queued(), std::string(kTypeAheadSize - 1, 'm'));
+  EXPECT_EQ(Paste("a"), 0);
+
+  SetUp();
+  EXPECT_EQ(Paste("ab\x1a" "cd"), 0);
+  EXPECT_EQ(Queued(), "ab\x1a");
+  EXPECT_EQ(state_.endOfInputTyped, 1);
+  EXPECT_EQ(PutTypeAheadChar(&state_, 'e'), 0);
+
+  SetUp();
+  state_.status = StatusFinished;
+  EXPECT_EQ(Paste("late"), 0);
+  EXPECT_EQ(Queued(), "");
+}
+
+TEST_F(TypeAhead, TheRingWrapsAround) {
+  state_.typeAheadRead = state_.typeAheadWrite = kTypeAheadSize - 2;
+  EXPECT_EQ(Paste("wrap"), 1);
+  EXPECT_EQ(state_.typeAheadWrite, 2);
+  EXPECT_EQ(Queued(), "wrap");
 }
 
 }  // namespace

@@ -568,6 +568,62 @@ TEST_F(ConsoleRun, ARunThatNeverWritesShowsNoWindow) {
   EXPECT_EQ(screen().FindTitled([](const std::string& t) { return t.find("Silent") != std::string::npos; }), 0u);
 }
 
+// Ctrl+P hands the whole text to the IDE as a print job whose origin is the console's frame; the
+// host saves it as it saves the job of a -p run.
+TEST_F(ConsoleRun, PrintSendsTheTextToTheIdeWithTheFrameAsOrigin) {
+  const fs::path printed = classes_ / "printed";
+  fs::create_directories(printed);
+  auto host = Start({"Hello"}, {"--print-dir", printed.string()});
+  Window console = WaitForConsole("Hello", "Finished ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  screen().Activate(console);
+  // A key pressed while the focus is still on its way goes nowhere: the user presses again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    screen().Tap(XK_p, {XK_Control_L});
+    if (WaitFor([&] { return host->ErrorSoFar().find("print: origin=") != std::string::npos; }, 5s)) break;
+  }
+  EXPECT_TRUE(Traced(host->ErrorSoFar(), "print: origin=" + std::to_string(console) + " length=14"))
+      << host->ErrorSoFar();
+  const fs::path job = printed / "Hello-print.txt";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(job) && fs::file_size(job) == 14; }, 10s));
+  std::ifstream file(job, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), "Hello, world!\n");
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  auto result = host->Finish(30s);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// The run is ended while the console is in the middle of sending a long print job: the job
+// reaches the host whole, not cut off by the runner's end. The host stops reading until the
+// runner waits in the middle of the job's record.
+TEST_F(ConsoleRun, APrintJobUnderWayGoesOutWholeWhenTheRunIsTerminated) {
+  const int count = 200000;
+  size_t textLength = 0;
+  for (int i = 1; i <= count; ++i)
+    textLength += ("Line " + std::to_string(i) + " of " + std::to_string(count) + "\n").size();
+  const fs::path printed = classes_ / "printed-terminated";
+  fs::create_directories(printed);
+  auto host = Start({"ManyLines", std::to_string(count)}, {"--print-dir", printed.string()});
+  Window console = WaitForConsole("ManyLines", "Finished ");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  std::vector<Window> buttons = WaitForButtons(console);
+  ASSERT_EQ(buttons.size(), 6u);
+  const int runner = testing_support::RunnerOf(host->Pid());
+  ASSERT_GT(runner, 0);
+  host->Signal(SIGSTOP);
+  screen().Click(buttons[2]);  // Print
+  const bool midRecord = WaitFor([&] { return testing_support::WaitsWritingToAPipe(runner); }, 20s);
+  host->Signal(SIGTERM);
+  host->Signal(SIGCONT);
+  ASSERT_TRUE(midRecord);
+  auto result = host->Finish(60s);
+  EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err.substr(0, 4000);
+  EXPECT_TRUE(Traced(result.err, "print: origin=" + std::to_string(console) + " length=" + std::to_string(textLength)))
+      << result.err.substr(0, 4000);
+  std::error_code error;
+  EXPECT_EQ(fs::file_size(printed / "ManyLines-print.txt", error), textLength);
+}
+
 // The display goes away while the window is open: the run ends in order, nothing hangs.
 TEST_F(ConsoleRun, ALostDisplayEndsTheRunWithTheHaltNotice) {
   const std::string display = window_test::Server().display();

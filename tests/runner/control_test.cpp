@@ -19,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::BinaryDirectory;
 using testing_support::ProcessOptions;
+using testing_support::RunnerOf;
 using testing_support::RunningProcess;
 using testing_support::WaitFor;
 namespace fs = std::filesystem;
@@ -124,23 +125,6 @@ TEST_F(ProgramControl, TerminateStillSendsThePendingPrintJob) {
   std::string first;
   std::getline(job, first);
   EXPECT_EQ(first, "tick 1");
-}
-
-// The runner's process, a child of the host's.
-int RunnerOf(int hostPid) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    size_t close = line.rfind(')');
-    if (close == std::string::npos || line.find("(tolvane)") == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    int parent;
-    rest >> state >> parent;
-    if (parent == hostPid) return std::stoi(entry.path().filename());
-  }
-  return -1;
 }
 
 bool Ended(int pid) {

@@ -116,6 +116,11 @@ class XvfbDisplay {
   std::string name_;
 };
 
+// The runner's process, a child of the host's; -1 when there is none.
+int RunnerOf(int hostPid);
+// 1 when one of the process's threads waits in a write to a full pipe.
+bool WaitsWritingToAPipe(int pid);
+
 // Waits until `predicate` holds, checking every 20 ms; false at the time limit.
 bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
 

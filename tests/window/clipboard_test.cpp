@@ -5,69 +5,12 @@
 #include "window_test_support.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace window_test {
 namespace {
-
-// What `xclip -o` prints for the clipboard, or none when it fails.
-std::optional<std::string> XclipOutput(const char* target = nullptr) {
-  std::string command = "xclip -o -selection clipboard";
-  if (target) command += std::string(" -t ") + target;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string output;
-  char buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  return pclose(pipe) == 0 ? std::optional<std::string>(output) : std::nullopt;
-}
-
-// xclip holding the clipboard with a text until it is stopped.
-class XclipOwner {
- public:
-  XclipOwner(const std::string& text, Display* display) {
-    Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    Window before = XGetSelectionOwner(display, clipboard);
-    int input[2];
-    EXPECT_EQ(pipe(input), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(input[0], 0);
-      close(input[0]);
-      close(input[1]);
-      execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i", nullptr);
-      _exit(127);
-    }
-    close(input[0]);
-    size_t written = 0;
-    while (written < text.size()) {
-      ssize_t now = write(input[1], text.data() + written, text.size() - written);
-      if (now <= 0) break;
-      written += static_cast<size_t>(now);
-    }
-    close(input[1]);
-    for (int i = 0; i < 100; ++i) {
-      Window owner = XGetSelectionOwner(display, clipboard);
-      if (owner != None && owner != before) break;
-      usleep(50000);
-    }
-  }
-  ~XclipOwner() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_;
-};
 
 class Clipboard : public WindowTest {
  protected:

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -250,6 +251,54 @@ const char* RecordingClass(UINT style, int windowBytes, HBRUSH background) {
                           LoadCursorA(nullptr, IDC_ARROW), background, nullptr, name.c_str(), nullptr};
   if (!RegisterClassExA(&description)) throw std::runtime_error("RegisterClassExA failed");
   return names.emplace(key, name).first->second.c_str();
+}
+
+std::optional<std::string> XclipOutput(const char* target) {
+  std::string command = "xclip -o -selection clipboard";
+  if (target) command += std::string(" -t ") + target;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string output;
+  char buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  return pclose(pipe) == 0 ? std::optional<std::string>(output) : std::nullopt;
+}
+
+XclipOwner::XclipOwner(const std::string& text, Display* display) {
+  Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  Window before = XGetSelectionOwner(display, clipboard);
+  int input[2];
+  EXPECT_EQ(pipe(input), 0);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(input[0], 0);
+    close(input[0]);
+    close(input[1]);
+    // Its chatter about each request would fill the test's log.
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 2);
+    execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i", nullptr);
+    _exit(127);
+  }
+  close(input[0]);
+  size_t written = 0;
+  while (written < text.size()) {
+    ssize_t now = write(input[1], text.data() + written, text.size() - written);
+    if (now <= 0) break;
+    written += static_cast<size_t>(now);
+  }
+  close(input[1]);
+  for (int i = 0; i < 100; ++i) {
+    Window owner = XGetSelectionOwner(display, clipboard);
+    if (owner != None && owner != before) break;
+    usleep(50000);
+  }
+}
+
+XclipOwner::~XclipOwner() {
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
 }
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds) {

@@ -3,6 +3,8 @@
 // window procedure that records what it receives, and a message pump with a deadline.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -88,6 +90,19 @@ class Recorder {
 
 // Registers the recording class under a name unique to the process, with these details.
 const char* RecordingClass(UINT style = CS_HREDRAW | CS_VREDRAW, int windowBytes = 0, HBRUSH background = nullptr);
+
+// What `xclip -o` prints for the clipboard (with a target, for that target), or none when it fails.
+std::optional<std::string> XclipOutput(const char* target = nullptr);
+
+// xclip holding the clipboard with a text until it is stopped.
+class XclipOwner {
+ public:
+  XclipOwner(const std::string& text, Display* display);
+  ~XclipOwner();
+
+ private:
+  pid_t pid_;
+};
 
 // Handles messages of the calling thread until `done` holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000);
