@@ -1,6 +1,7 @@
 // Fonts: a LOGFONTA becomes a request for a face of the font system. A face that it does not
 // have falls back to the fixed-pitch face when the name or the pitch asks for one (so
-// "Courier New" stays a grid font), else to the sans-serif face.
+// "Courier New" stays a grid font: a proportional stand-in does not count), else to the
+// sans-serif face.
 #include <strings.h>
 
 #include <algorithm>
@@ -33,7 +34,8 @@ bool WantsFixedPitch(const LOGFONTA& description, const std::string& face) {
 x11::FontRequest RequestFor(const LOGFONTA& description, double pixelSize) {
   x11::FontRequest request;
   request.family = ToUtf8(std::string(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE)));
-  request.fallback = WantsFixedPitch(description, request.family) ? "monospace" : "sans-serif";
+  request.fixedPitch = WantsFixedPitch(description, request.family);
+  request.generic = request.fixedPitch ? "monospace" : "sans-serif";
   request.pixelSize = pixelSize;
   request.weight = description.lfWeight > 0 ? static_cast<int>(description.lfWeight) : 0;
   request.italic = description.lfItalic != 0;
@@ -104,9 +106,7 @@ BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
     return FALSE;
   }
   const LOGFONTA& description = context->font->description;
-  // Some faces (Type 1 and OpenType conversions among them) come without a spacing property:
-  // equal advances of a narrow and a wide letter tell a fixed pitch too.
-  const bool fixed = font->DeclaresFixedPitch() || font->TextWidth(U"i") == font->TextWidth(U"W");
+  const bool fixed = font->IsFixedPitch();
 
   *metrics = TEXTMETRICA{};
   metrics->tmAscent = font->Ascent();
