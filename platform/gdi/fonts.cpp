@@ -51,6 +51,8 @@ x11::ScreenFont* FontObject::Realize(const x11::Connection& connection) {
   // A negative height is the character height in pixels; a positive one the cell height,
   // which the first opening measures.
   LONG height = description.lfHeight == 0 ? kDefaultCellHeight : description.lfHeight;
+  // The stock fonts are the layer's own choice, made for 96 dots per inch.
+  if (stock) height = connection.Scaled(height);
   auto font = x11::ScreenFont::Open(connection, RequestFor(description, std::abs(height)));
   if (font && height > 0) {
     int cell = font->Ascent() + font->Descent();

@@ -32,7 +32,6 @@ x11::TopLevelProperties TopLevelPropertiesOf(const WindowObject& window, bool ex
   properties.startIconic = (window.style & WS_MINIMIZE) != 0;
   properties.dialog = window.owner && (window.style & WS_POPUP);
   properties.transientFor = window.owner ? XidOf(window.owner) : 0;
-  properties.className = window.windowClass->name;
   for (HICON icon : {window.windowClass->icon, window.windowClass->smallIcon})
     if (auto image = IconImageOf(icon)) properties.icons.push_back(*image);
   return properties;

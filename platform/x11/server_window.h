@@ -29,7 +29,6 @@ struct TopLevelProperties {
   bool startIconic = false;
   bool dialog = false;
   WindowId transientFor = 0;  // the owner's window, 0 for none
-  std::string className;
   std::vector<IconImage> icons;
 };
 
