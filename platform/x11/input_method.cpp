@@ -63,14 +63,13 @@ XIC ContextOf(InputMethodState& state, Window window) {
 
 void FocusInputContext(const Connection& connection, WindowId topLevel) {
   InputMethodState& state = StateOf(connection);
-  if (!state.opened && topLevel) Open(connection, state);
-  if (!state.method || state.focused == topLevel) return;
-  if (state.focused) {
+  if (state.focused == topLevel) return;
+  if (state.method && state.focused) {
     auto previous = state.contexts.find(state.focused);
     if (previous != state.contexts.end()) XUnsetICFocus(previous->second);
   }
   state.focused = topLevel;
-  if (topLevel)
+  if (state.method && topLevel)
     if (XIC context = ContextOf(state, topLevel)) XSetICFocus(context);
 }
 
@@ -85,9 +84,17 @@ void ForgetInputContext(const Connection& connection, WindowId topLevel) {
 
 bool FilterThroughInputMethod(const Connection& connection, XEvent& event) {
   InputMethodState& state = StateOf(connection);
+  const bool key = event.type == KeyPress || event.type == KeyRelease;
+  // The method opens with the first key typed: a window that is never typed into costs nothing
+  // and leaves the connection as it was.
+  if (event.type == KeyPress && !state.opened && state.focused) {
+    Open(connection, state);
+    if (state.method)
+      if (XIC context = ContextOf(state, state.focused)) XSetICFocus(context);
+  }
+  if (!state.method) return false;
   // Key events go to the window under the pointer inside the focused one: the method's filter
   // is on the focused top-level window.
-  const bool key = event.type == KeyPress || event.type == KeyRelease;
   return XFilterEvent(&event, key && state.focused ? state.focused : None);
 }
 
