@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bridge_log.h"
+#include "output_capture.h"
 #include "output_queue.h"
 #include "runner_events.h"
 #include "win32_kernel.h"
@@ -44,8 +45,18 @@ RunnerEvents& Events() {
   return *events;
 }
 
+OutputCapture& Capture() {
+  static Immortal<OutputCapture> capture;
+  return *capture;
+}
+
 std::mutex takeLock;  // one taker at a time, so a block's size matches what it receives
 std::atomic<void (*)()> exitHandler{nullptr};
+std::atomic<bool> inputWithoutWaiting{false};
+
+void QueueOutput(const char* data, size_t length) {
+  Output().Append(data, length, [] { Events().SignalOutputAvailable(); });
+}
 
 // A block of `count` + 1 bytes, or a smaller one when memory is short (the rest stays queued and
 // the runner is woken again). Only a failure to allocate even one byte gives none.
@@ -62,7 +73,15 @@ HGLOBAL AllocateBlock(size_t& count) {
 bool ConnectToRunner(std::string& problem) { return Events().Open(problem); }
 
 void WriteOutput(const char* data, size_t length) {
-  Output().Append(data, length, [] { Events().SignalOutputAvailable(); });
+  if (!Capture().Active()) return QueueOutput(data, length);
+  Capture().InOrder([&] { QueueOutput(data, length); });
+}
+
+int CaptureStandardOutput() {
+  if (!Events().IsOpen()) return -1;
+  int ownError = Capture().Start(QueueOutput);
+  if (ownError >= 0) LogLine(213, "Descriptors 1 and 2 captured as program output");
+  return ownError;
 }
 
 HGLOBAL TakeWrittenOutput() {
@@ -83,7 +102,15 @@ HGLOBAL TakeWrittenOutput() {
   return block;
 }
 
-bool OutputPending() { return Output().Pending(); }
+bool OutputPending() {
+  // Bytes another thread is taking from the capture now are pending too.
+  if (Capture().Active() && !Capture().TryTake()) return true;
+  return Output().Pending();
+}
+
+void SetInputWithoutWaiting(bool yes) { inputWithoutWaiting = yes; }
+
+bool InputWithoutWaiting() { return inputWithoutWaiting; }
 
 InputAnswer ReadInputLine() {
   // Output queued before the request needs no wait here: the runner takes output first whenever

@@ -1,5 +1,6 @@
-// The bridge's state, shared by the runner's exports and the Java natives: the output queue, the
-// line hand-over, the runner's events and the runner's exit handler.
+// The bridge's state, shared by the runner's exports and the Java natives: the output queue and
+// the capture of descriptors 1 and 2, the line hand-over, the runner's events and the runner's
+// exit handler.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,14 @@ void WriteOutput(const char* data, size_t length);
 // Everything queued, as a GMEM_FIXED block of length + 1 bytes ending in NUL.
 HGLOBAL TakeWrittenOutput();
 bool OutputPending();
+// Captures descriptors 1 and 2 as program output once the Java streams are connected; returns a
+// descriptor of the former descriptor 2, or -1 when nothing was captured.
+int CaptureStandardOutput();
+
+// Whether a line of input is always at hand (the input is a file on disk), so that a Java read
+// never waits for one.
+void SetInputWithoutWaiting(bool yes);
+bool InputWithoutWaiting();
 
 // Asks the runner for one input line once it has taken every byte written before the request,
 // so that a prompt printed without a line end is shown before the program waits.

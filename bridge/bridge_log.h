@@ -6,6 +6,7 @@
 //   203 input line requested          209 threads paused    210 threads resumed
 //   204 input line received           211 threads cannot be paused
 //   205 end of input                  212 memory short for an output block
+//                                     213 descriptors 1 and 2 captured
 #pragma once
 
 #include "win32_types.h"

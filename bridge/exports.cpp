@@ -37,3 +37,10 @@ extern "C" TLDLL_EXPORT int DLL_SetReadError(const char* message) {
 extern "C" TLDLL_EXPORT int DLL_OutputPending(void) { return OutputPending() ? 1 : 0; }
 
 extern "C" TLDLL_EXPORT void DLL_SetExitHandler(void (*handler)(void)) { SetExitHandler(handler); }
+
+extern "C" TLDLL_EXPORT HANDLE DLL_CaptureStandardOutput(void) {
+  int ownError = CaptureStandardOutput();
+  return ownError < 0 ? nullptr : reinterpret_cast<HANDLE>(static_cast<intptr_t>(ownError));
+}
+
+extern "C" TLDLL_EXPORT void DLL_SetInputWithoutWaiting(int yes) { SetInputWithoutWaiting(yes != 0); }

@@ -71,6 +71,8 @@ jbyteArray JNICALL ReadLine(JNIEnv* env, jclass) {
 
 void JNICALL VmExiting(JNIEnv*, jclass) { CallExitHandler(); }
 
+jboolean JNICALL InputIsAtHand(JNIEnv*, jclass) { return InputWithoutWaiting() ? JNI_TRUE : JNI_FALSE; }
+
 bool RegisterStreamNatives(JNIEnv* env, jclass bridge) {
   static const JNINativeMethod methods[] = {
       {const_cast<char*>("connect"), const_cast<char*>("()V"), reinterpret_cast<void*>(Connect)},
@@ -78,6 +80,8 @@ bool RegisterStreamNatives(JNIEnv* env, jclass bridge) {
       {const_cast<char*>("writeByte"), const_cast<char*>("(I)V"), reinterpret_cast<void*>(WriteByte)},
       {const_cast<char*>("readLine"), const_cast<char*>("()[B"), reinterpret_cast<void*>(ReadLine)},
       {const_cast<char*>("vmExiting"), const_cast<char*>("()V"), reinterpret_cast<void*>(VmExiting)},
+      {const_cast<char*>("inputWithoutWaiting"), const_cast<char*>("()Z"),
+       reinterpret_cast<void*>(InputIsAtHand)},
   };
   return env->RegisterNatives(bridge, methods, sizeof methods / sizeof methods[0]) == JNI_OK;
 }

@@ -52,6 +52,16 @@ int DLL_OutputPending(void);
 // block: the VM's exit waits for it.
 void DLL_SetExitHandler(void (*handler)(void));
 
+// Called once the Java streams are connected (after the support class's initialize): from then
+// on what the process writes to its descriptors 1 and 2 is program output, queued in order with
+// the Java streams. Returns a handle of the former descriptor 2 for the runner's own texts, or
+// null when the streams are not connected or the capture could not start (nothing changed).
+HANDLE DLL_CaptureStandardOutput(void);
+
+// Called once before the VM starts: 1 when every input line is at hand without waiting (the input
+// is a file on disk), so that System.in.available() can report the next line's bytes.
+void DLL_SetInputWithoutWaiting(int yes);
+
 }  // extern "C"
 
 namespace tldll {
@@ -64,6 +74,8 @@ struct Imports {
   decltype(&DLL_SetReadError) setReadError;
   decltype(&DLL_OutputPending) outputPending;
   decltype(&DLL_SetExitHandler) setExitHandler;
+  decltype(&DLL_CaptureStandardOutput) captureStandardOutput;
+  decltype(&DLL_SetInputWithoutWaiting) setInputWithoutWaiting;
 };
 
 // Looks up every export of Imports in the loaded library. Returns the name of the first one
@@ -85,6 +97,8 @@ inline const char* ImportExports(HMODULE library, Imports* imports) {
   find(imports->setReadError, "DLL_SetReadError");
   find(imports->outputPending, "DLL_OutputPending");
   find(imports->setExitHandler, "DLL_SetExitHandler");
+  find(imports->captureStandardOutput, "DLL_CaptureStandardOutput");
+  find(imports->setInputWithoutWaiting, "DLL_SetInputWithoutWaiting");
   return missing;
 }
 

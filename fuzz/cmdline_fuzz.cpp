@@ -140,6 +140,7 @@ HANDLE CreateFileA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HA
 }
 
 BOOL CloseHandle(HANDLE) { Finding("a handle was closed that was never opened"); }
+DWORD GetFileType(HANDLE) { Finding("the type of a refused file was asked for"); }
 int _open_osfhandle(intptr_t, int) { Finding("a refused file was turned into a descriptor"); }
 FILE* _fdopen(int, const char*) { Finding("a refused file was turned into a stream"); }
 

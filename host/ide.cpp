@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -17,8 +18,10 @@
 
 #include "client/jdwp_client.h"
 #include "contract/ide_link.h"
+#include "host_signals.h"
 #include "kernel/posix.h"
 #include "named_event.h"
+#include "print_job_file.h"
 #include "records.h"
 #include "runner_process.h"
 #include "terminal.h"
@@ -51,14 +54,6 @@ const char* const kNoticeNames[] = {
     ide::kNotifyHalted,      ide::kNotifyPaused,      ide::kNotifyResumed,          ide::kNotifyTerminate,
 };
 
-Descriptor BlockedSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) sigaddset(&signals, s);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  return Descriptor(signalfd(-1, &signals, SFD_CLOEXEC));
-}
-
 void WriteAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     ssize_t put = write(fd, data, length);
@@ -73,7 +68,7 @@ void WriteAll(int fd, const char* data, size_t length) {
 
 class Run {
  public:
-  Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings);
+  Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings, HostSignals& signals);
   ~Run() { CloseHandle(neverSet_); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -101,6 +96,7 @@ class Run {
   void Terminate();
   void CollectRemainingNotices();
   void StartRelays();
+  bool OutputShownOnThisTerminal() const;
   int Outcome(int exitCode) const;
 
   const IdeSettings& settings_;
@@ -115,7 +111,7 @@ class Run {
   Pipe inputRelay_;
   Pipe outputRelay_;
   Descriptor logFile_;
-  Descriptor signals_ = BlockedSignals();
+  HostSignals& signals_;
   std::unique_ptr<KeyMode> keys_;
   std::unique_ptr<RunnerProcess> runner_;
   std::optional<tolvane::jdwp::DebugConnection> debugger_;
@@ -126,11 +122,13 @@ class Run {
   bool paused_ = false;
   bool terminateRequested_ = false;
   int printJobs_ = 0;
+  std::set<fs::path> savedPrintJobs_;
   std::string exceptionText_;
   bool exceptionSeen_ = false;
 };
 
-Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings) : settings_(settings) {
+Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings, HostSignals& signals)
+    : settings_(settings), signals_(signals) {
   for (const char* name : kNoticeNames) notices_.push_back(std::make_unique<NamedEvent>(name, false));
   std::vector<InheritedDescriptor> passed = {{commandPipe_.read.Get(), ide::kCommandPipeDescriptor},
                                              {idePipe_.write.Get(), ide::kIdePipeDescriptor},
@@ -173,11 +171,13 @@ void Run::StartRelays() {
     // Blocks in reads of the terminal; it ends with the process.
     std::thread([fd = inputRelay_.write.Release()] {
       char buffer[4096];
+      TypedText typed;
       for (;;) {
         ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        WriteAll(fd, buffer, static_cast<size_t>(got));
+        std::string text = typed.FromTerminal(std::string_view(buffer, static_cast<size_t>(got)));
+        WriteAll(fd, text.data(), text.size());
       }
       close(fd);
     }).detach();
@@ -191,8 +191,9 @@ void Run::StartRelays() {
         ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        WriteAll(STDOUT_FILENO, buffer, static_cast<size_t>(got));
-        if (tee) tee.write(buffer, got).flush();
+        std::string shown = ToTerminal(std::string_view(buffer, static_cast<size_t>(got)));
+        WriteAll(STDOUT_FILENO, shown.data(), shown.size());
+        if (tee) tee.write(buffer, got).flush();  // the output file holds what the runner wrote
       }
       close(fd);
     });
@@ -204,7 +205,7 @@ int Run::Serve() {
   for (auto& notice : notices_) handles.push_back(notice->Handle());
   handles.push_back(HandleOf(idePipe_.read.Get()));
   handles.push_back(HandleOf(runner_->ExitDescriptor()));
-  handles.push_back(HandleOf(signals_.Get()));
+  handles.push_back(HandleOf(signals_.PendingDescriptor()));
   if (keys_ && keys_->Active()) handles.push_back(HandleOf(STDIN_FILENO));
 
   for (;;) {
@@ -235,7 +236,7 @@ int Run::Serve() {
   if (outputRelayThread_.joinable()) outputRelayThread_.join();
   int exitCode = runner_->Wait();
   Trace("exit: " + std::to_string(exitCode));
-  if (exceptionSeen_) fwrite(exceptionText_.data(), 1, exceptionText_.size(), stderr);
+  if (exceptionSeen_ && !OutputShownOnThisTerminal()) fwrite(exceptionText_.data(), 1, exceptionText_.size(), stderr);
   if (reader_.Leftover() > 0)
     fprintf(stderr, "vorel: the runner's last record was cut off (%zu bytes)\n", reader_.Leftover());
   return Outcome(exitCode);
@@ -303,7 +304,10 @@ void Run::HandleRecord(const Record& record) {
 }
 
 void Run::SavePrintJob(const Record& record) {
-  if (settings_.showPrintJobs) WriteAll(STDOUT_FILENO, record.text.data(), record.text.size());
+  if (settings_.showPrintJobs) {
+    std::string shown = ToTerminal(record.text);
+    WriteAll(STDOUT_FILENO, shown.data(), shown.size());
+  }
   if (settings_.printWithLp) {
     FILE* lp = popen("lp", "w");
     if (!lp) {
@@ -314,16 +318,21 @@ void Run::SavePrintJob(const Record& record) {
     if (pclose(lp) != 0) fprintf(stderr, "vorel: lp could not print the job\n");
     return;
   }
-  ++printJobs_;
-  fs::path file = settings_.printDirectory /
-                  (settings_.programName + "-print" + (printJobs_ > 1 ? "-" + std::to_string(printJobs_) : "") + ".txt");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(record.text.data(), static_cast<std::streamsize>(record.text.size()));
-  if (!out) {
-    fprintf(stderr, "vorel: cannot save the print job to %s\n", file.c_str());
-    return;
+  // A job replaces at most one of an earlier run: the names this run used are skipped.
+  fs::path file;
+  do {
+    ++printJobs_;
+    file = settings_.printDirectory /
+           (settings_.programName + "-print" + (printJobs_ > 1 ? "-" + std::to_string(printJobs_) : "") + ".txt");
+  } while (savedPrintJobs_.count(file) > 0);
+  try {
+    SavedPrintJob saved = SavePrintJobFile(file, record.text);
+    savedPrintJobs_.insert(saved.path);
+    if (!saved.refused.empty()) fprintf(stderr, "vorel: %s: not replaced\n", saved.refused.c_str());
+    fprintf(stderr, "vorel: print job saved to %s\n", saved.path.c_str());
+  } catch (const std::runtime_error& e) {
+    fprintf(stderr, "vorel: %s\n", e.what());
   }
-  fprintf(stderr, "vorel: print job saved to %s\n", file.c_str());
 }
 
 void Run::Pause() {
@@ -370,9 +379,8 @@ void Run::Terminate() {
 }
 
 void Run::OnSignal() {
-  signalfd_siginfo info;
-  if (read(signals_.Get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return;
-  switch (info.ssi_signo) {
+  switch (signals_.Take()) {
+    case 0: break;
     case SIGUSR1: Pause(); break;
     case SIGUSR2: Resume(); break;
     case SIGQUIT: paused_ ? Resume() : Pause(); break;
@@ -391,6 +399,13 @@ void Run::OnKey() {
   }
 }
 
+// The exception's text is part of the output: a terminal that showed the output showed it.
+bool Run::OutputShownOnThisTerminal() const {
+  struct stat out, err;
+  return settings_.relayOutput && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &out) == 0 &&
+         fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+}
+
 int Run::Outcome(int exitCode) const {
   if (terminateRequested_) return OutcomeTerminated;
   if (exitCode != 0) {
@@ -403,8 +418,9 @@ int Run::Outcome(int exitCode) const {
 
 }  // namespace
 
-int RunWithIde(const fs::path& runner, const std::string& optionText, const IdeSettings& settings) {
-  Run run(runner, optionText, settings);
+int RunWithIde(const fs::path& runner, const std::string& optionText, const IdeSettings& settings,
+               HostSignals& signals) {
+  Run run(runner, optionText, settings, signals);
   return run.Serve();
 }
 

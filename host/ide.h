@@ -39,7 +39,11 @@ enum RunOutcome {
   OutcomeTerminated = 3, // the user terminated the run
 };
 
-// Starts the runner with the option text and serves it until it ends.
-int RunWithIde(const std::filesystem::path& runner, const std::string& optionText, const IdeSettings& settings);
+class HostSignals;
+
+// Starts the runner with the option text and serves it until it ends; the user's signals
+// pause, resume or end the run.
+int RunWithIde(const std::filesystem::path& runner, const std::string& optionText, const IdeSettings& settings,
+               HostSignals& signals);
 
 }  // namespace vorel

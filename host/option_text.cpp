@@ -52,6 +52,17 @@ std::optional<std::string> QuoteValue(const std::string& value) {
   return needsQuotes ? '"' + converted + '"' : converted;
 }
 
+void CheckArguments(const std::vector<std::string>& arguments) {
+  for (const auto& argument : arguments) {
+    if (argument == ide::kArgumentsEnd)
+      throw std::invalid_argument("the argument " + argument +
+                                  " cannot be passed: the runner takes it for the end of the arguments");
+    if (!QuoteValue(argument))
+      throw std::invalid_argument("the argument " + argument +
+                                  " cannot be passed: the runner turns a single quotation mark into a double one");
+  }
+}
+
 std::string BuildOptionText(const RunRequest& r) {
   std::string text;
   Append(text, "-java");
@@ -84,14 +95,9 @@ std::string BuildOptionText(const RunRequest& r) {
   }
   Append(text, PropertiesText(r.console));
   if (!r.applet) {
+    CheckArguments(r.arguments);
     Append(text, "-args");
-    for (const auto& argument : r.arguments) {
-      // The runner turns ' into " in every value: an argument keeps its ' only as that.
-      std::string value = argument;
-      for (char& c : value)
-        if (c == '\'') c = '"';
-      AppendValue(text, "an argument", value);
-    }
+    for (const auto& argument : r.arguments) AppendValue(text, "an argument", argument);
     Append(text, ide::kArgumentsEnd);
   }
   return text;

@@ -53,6 +53,10 @@ struct RunRequest {
 // that cannot be passed.
 std::optional<std::string> QuoteValue(const std::string& value);
 
+// Throws std::invalid_argument naming the first program argument that the option text cannot
+// carry as it is.
+void CheckArguments(const std::vector<std::string>& arguments);
+
 // The whole option text; throws std::invalid_argument naming a value that cannot be passed.
 std::string BuildOptionText(const RunRequest& request);
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host_signals.h"
+
 extern char** environ;
 
 namespace vorel {
@@ -44,14 +46,9 @@ RunnerProcess::RunnerProcess(const std::filesystem::path& runner, const std::vec
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGCHLD}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  DefaultSignalsInChild(attributes);
 
   std::vector<char*> argv;
   std::string program = runner.string();

@@ -79,6 +79,7 @@ FILE* OpenRedirectFile(const char* name, Direction direction) {
                             reading ? OPEN_EXISTING : CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   FILE* stream = nullptr;
+  if (file != INVALID_HANDLE_VALUE && reading) settings.inputFromDisk = GetFileType(file) == FILE_TYPE_DISK;
   if (file != INVALID_HANDLE_VALUE) {
     stream = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY), reading ? "rb" : "wb");
     if (!stream) {

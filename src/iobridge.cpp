@@ -1,6 +1,7 @@
 #include "iobridge.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,11 +12,13 @@ std::atomic<int32_t> waitingForConsoleLine;
 
 namespace {
 
-constexpr int kLineBuffer = 1024;
-constexpr int kLongestFileLine = 1022;  // room for an added line feed and the terminator
+constexpr int kConsoleLineBuffer = 1024;  // the console's line editor gives at most this much
 
 int32_t inputAtEnd;
 int32_t endMarkEchoed;
+// The last line read from the input file. A line reaches the program whole however long it is:
+// cutting it would change what the program reads.
+TextBuffer fileLine;
 
 // For the end of the run: set while a fetched text is being delivered, and while this thread is
 // held up by an input line (then nothing it holds can be delivered until the line arrives).
@@ -37,16 +40,28 @@ bool SignalNeedsConsole(bool needALine) {
   return OutputReachesConsole();
 }
 
-// Reads up to a line feed or the longest piece of a line; NUL bytes are kept.
-int32_t ReadFileLine(char* buffer) {
-  int32_t length = 0;
-  while (length < kLongestFileLine) {
+// Room for one more byte, a line feed that may be added and the terminator.
+void MakeRoomInFileLine() {
+  if (fileLine.length + 3 <= fileLine.capacity) return;
+  char* grown = nullptr;
+  int32_t capacity = fileLine.capacity == 0 ? kConsoleLineBuffer : fileLine.capacity * 2;
+  if (fileLine.capacity <= INT32_MAX / 2)
+    grown = static_cast<char*>(realloc(fileLine.text, static_cast<size_t>(capacity)));
+  if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "an input line");
+  fileLine.text = grown;
+  fileLine.capacity = capacity;
+}
+
+// Reads up to and including a line feed, or to the end of the file; NUL bytes are kept.
+void ReadFileLine() {
+  fileLine.length = 0;
+  for (;;) {
+    MakeRoomInFileLine();
     int c = GetCharUnlocked(inputFile);  // this thread alone reads the file
-    if (c == EOF) break;
-    buffer[length++] = static_cast<char>(c);
-    if (c == '\n') break;
+    if (c == EOF) return;
+    fileLine.text[fileLine.length++] = static_cast<char>(c);
+    if (c == '\n') return;
   }
-  return length;
 }
 
 int32_t EndOfInputLine() {
@@ -58,19 +73,22 @@ int32_t EndOfInputLine() {
   return 0;
 }
 
-int32_t NextFileLine(char* buffer) {
+// The next line of the input file in fileLine, with its length.
+int32_t NextFileLine() {
+  fileLine.length = 0;
+  MakeRoomInFileLine();
   if (inputAtEnd || feof(inputFile)) return EndOfInputLine();
-  int32_t length = ReadFileLine(buffer);
+  ReadFileLine();
   if (ferror(inputFile)) {
     // The program's read fails with the C library's text; the line handed over is empty.
     bridge.setReadError(strerror(errno));
     clearerr(inputFile);
-    return 0;
+    return fileLine.length = 0;
   }
-  if (length == 0) return EndOfInputLine();
-  if (buffer[length - 1] != '\n') buffer[length++] = '\n';
-  if (settings.echoInput) DeliverOutputLine(buffer, length);
-  return length;
+  if (fileLine.length == 0) return EndOfInputLine();
+  if (fileLine.text[fileLine.length - 1] != '\n') fileLine.text[fileLine.length++] = '\n';
+  if (settings.echoInput) DeliverOutputLine(fileLine.text, fileLine.length);
+  return fileLine.length;
 }
 
 int32_t NextConsoleLine(char* buffer) {
@@ -84,12 +102,19 @@ int32_t NextConsoleLine(char* buffer) {
   return length;
 }
 
-void AnswerLineRequest(char* buffer) {
+void AnswerLineRequest(char* consoleLine) {
   waitingForInput = 1;
-  int32_t length = settings.inputRedirected ? NextFileLine(buffer) : NextConsoleLine(buffer);
+  char* line = consoleLine;
+  int32_t length;
+  if (settings.inputRedirected) {
+    length = NextFileLine();
+    line = fileLine.text;
+  } else {
+    length = NextConsoleLine(consoleLine);
+  }
   waitingForInput = 0;
-  buffer[length] = '\0';
-  bridge.setLineToReadLength(buffer, length);
+  line[length] = '\0';
+  bridge.setLineToReadLength(line, length);
 }
 
 void FetchAndDeliverOutput() {
@@ -139,6 +164,10 @@ void LoadBridgeLibrary() {
   if (!outputDelivered) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
 }
 
+void CaptureStandardOutput() {
+  if (HANDLE ownError = bridge.captureStandardOutput()) SetStdHandle(STD_ERROR_HANDLE, ownError);
+}
+
 void DeliverOutputLine(const char* text, int32_t length) {
   if (captureException) AppendToTextBuffer(&exceptionText, text, length);
   if (OutputReachesConsole()) SendOutputToConsole(text, length);
@@ -157,7 +186,7 @@ DWORD WINAPI IoBridgeThread(LPVOID) {
   if (!needALine || !haveALine) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
   // Output first: a prompt the program printed is shown before its input is asked for.
   HANDLE events[2] = {haveALine, needALine};
-  char line[kLineBuffer];
+  char consoleLine[kConsoleLineBuffer];
   for (;;) {
     DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
     if (which != WAIT_OBJECT_0 && which != WAIT_OBJECT_0 + 1) continue;
@@ -165,7 +194,7 @@ DWORD WINAPI IoBridgeThread(LPVOID) {
     if (SignalNeedsConsole(needALineSignalled)) EnsureConsole();
     if (needALineSignalled) {
       ResetEvent(needALine);
-      AnswerLineRequest(line);
+      AnswerLineRequest(consoleLine);
     } else {
       deliveringOutput = 1;
       ResetEvent(haveALine);

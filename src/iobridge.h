@@ -15,6 +15,10 @@ void LoadBridgeLibrary();
 // 1 while the bridge thread waits for the user to enter a line.
 extern std::atomic<int32_t> waitingForConsoleLine;
 
+// From now on what the process writes to its descriptors 1 and 2 is program output too, when the
+// Java streams are connected; the runner's own texts keep the standard error it was started with.
+void CaptureStandardOutput();
+
 DWORD WINAPI IoBridgeThread(LPVOID);
 void DeliverOutputLine(const char* text, int32_t length);
 // Returns once every output text the program wrote so far has reached its destinations, or at

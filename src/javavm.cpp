@@ -17,6 +17,12 @@ constexpr int kMaxOptions = 6;
 char* optionTexts[kMaxOptions];
 int optionCount;
 
+// On the system the runner was made for, the VM takes code page 1252 from the system as its
+// default charset; here the VM is told. So the program's own readers and writers (Scanner on
+// System.in, FileWriter, String.getBytes) agree with System.out and the console. It is the
+// platform's, not one of the run's options: the IDE is not told of it, nor the log.
+char codePageOption[] = "-Dfile.encoding=windows-1252";
+
 void AddOption(const char* format, const char* value) {
   int length = snprintf(nullptr, 0, format, value);
   char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
@@ -71,7 +77,10 @@ void StartJavaVM() {
     ReportFatalError(IDS_UNABLE_TO_LOCATE_PROCEDURE_IN_DLL_LOCATED_AT, kCreateJavaVmExport, settings.javaVmPath);
   if (!settings.jre13Mode) PreloadDebuggingTransport();
   jint version = settings.jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
-  if (CreateJavaVm(library, version, optionTexts, optionCount, &javaVm, &mainEnv) < 0)
+  char* withCodePage[kMaxOptions + 1];
+  for (int i = 0; i < optionCount; ++i) withCodePage[i] = optionTexts[i];
+  withCodePage[optionCount] = codePageOption;
+  if (CreateJavaVm(library, version, withCodePage, optionCount + 1, &javaVm, &mainEnv) < 0)
     ReportFatalError(IDS_UNABLE_TO_CREATE_JAVA_VM);
 
   LogLine(kLogVmOptions);

@@ -66,10 +66,13 @@ void CopyDescription(char* buffer, int size, const char* text) {
 
 }  // namespace
 
+// The described exception is program output on its way to the console or the output file: it
+// arrives there before the fatal report closes them.
 void LogJavaFailure(JNIEnv* env, JavaStep step, int descriptionSize) {
   char description[kDescriptionSize];
   DescribePendingException(env, description, descriptionSize);
   LogLine(kLogJavaStepFailed, static_cast<int>(step), description);
+  WaitUntilOutputDelivered();
 }
 
 jclass RequiredClass(JNIEnv* env, const char* name, JavaStep step, int descriptionSize) {
@@ -130,6 +133,7 @@ void InvokeMain() {
     char description[kDescriptionSize];
     DescribePendingException(mainEnv, description, sizeof description);
     LogLine(kLogJavaStepFailed, StepMainClass, description);
+    WaitUntilOutputDelivered();
     SendDiagnostic("Unable to open \"%s\": %s", settings.className, description);
     char directory[1024];
     DWORD length = GetCurrentDirectoryA(sizeof directory, directory);

@@ -1,4 +1,5 @@
 // The end of a run and the one way the process ends.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,7 +67,10 @@ void EndOfRun() {
   LogLine(kLogIdeNotified);
   Sleep(200);
   // Output the program wrote last may still be on its way: it reaches its file and the
-  // exception text before they are closed and sent.
+  // exception text before they are closed and sent. What native code left in the C library's
+  // buffers goes out first.
+  fflush(stdout);
+  fflush(stderr);
   WaitUntilOutputDelivered();
   CloseRedirectionFiles();
   if (SendPendingException()) LogLine(kLogExceptionSent);

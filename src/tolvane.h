@@ -45,6 +45,7 @@ struct RunnerSettings {
   TextList programArgs;         // -args
   int32_t inputRedirected;      // -i, -ii
   int32_t echoInput;            // -ii
+  int32_t inputFromDisk;        // -i, -ii: the input is a file on disk, so no line is waited for
   int32_t outputRedirected;     // -o, -oo, -p, -pp
   int32_t outputToConsole;      // -oo, -pp
   HANDLE logFile;               // -props: the log's handle, written only when logging is on

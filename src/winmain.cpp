@@ -53,6 +53,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   LoadBridgeLibrary();
   bridge.setLogging(loggingEnabled, settings.logFile);
   bridge.setExitHandler(ProgramCalledExit);
+  bridge.setInputWithoutWaiting(settings.inputFromDisk);
   LogLine(kLogBridgeLoaded);
   StartServiceThread(IoBridgeThread);
   LogLine(kLogBridgeThreadCreated);
@@ -63,6 +64,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   LogLine(kLogVmStarted);
   InvokeInitialize();
   LogLine(kLogSetUpInvoked);
+  CaptureStandardOutput();
   if (settings.appletMode) {
     LogLine(kLogInvokingAppletRunner);
     InvokeAppletRunner();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "kernel_internal.h"
@@ -147,6 +148,51 @@ BOOL CreatePipe(LPHANDLE readPipe, LPHANDLE writePipe, LPSECURITY_ATTRIBUTES att
   *readPipe = HandleOf(fds[0]);
   *writePipe = HandleOf(fds[1]);
   return TRUE;
+}
+
+namespace {
+
+// The standard handles of the process, as SetStdHandle left them: at first its descriptors 0 to 2.
+std::atomic<HANDLE> standardHandles[3] = {HandleOf(STDIN_FILENO), HandleOf(STDOUT_FILENO), HandleOf(STDERR_FILENO)};
+
+std::atomic<HANDLE>* StandardHandle(DWORD which) {
+  switch (which) {
+    case STD_INPUT_HANDLE: return &standardHandles[0];
+    case STD_OUTPUT_HANDLE: return &standardHandles[1];
+    case STD_ERROR_HANDLE: return &standardHandles[2];
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+HANDLE GetStdHandle(DWORD which) {
+  std::atomic<HANDLE>* slot = StandardHandle(which);
+  if (!slot) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return slot->load();
+}
+
+BOOL SetStdHandle(DWORD which, HANDLE handle) {
+  std::atomic<HANDLE>* slot = StandardHandle(which);
+  if (!slot) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  slot->store(handle);
+  return TRUE;
+}
+
+DWORD GetFileType(HANDLE file) {
+  struct stat st;
+  if (fstat(DescriptorOf(file), &st) != 0) return FailWithErrno<DWORD>(FILE_TYPE_UNKNOWN);
+  SetLastError(NO_ERROR);
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_UNKNOWN;
 }
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {

@@ -1,6 +1,5 @@
 // A message box with no display to show it on: the title and text go to standard error and the
 // box answers with its default button.
-#include <cstdio>
 #include <string>
 
 #include "../win32.h"
@@ -26,8 +25,9 @@ void WriteMessageBoxToStandardError(LPCSTR text, LPCSTR caption) {
   out += "\n";
   out += ToUtf8(text ? text : "");
   out += "\n";
-  fwrite(out.data(), 1, out.size(), stderr);
-  fflush(stderr);
+  // The process's standard error handle, which need not be its descriptor 2 any more.
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
 }
 
 }  // namespace tolvane::user

@@ -26,7 +26,7 @@ TEST(OptionText, BuildsEveryPart) {
   r.javaVm = "/jdk/lib/server/libjvm.so";
   r.classPath = "/tmp/my classes:/b/vorel-support.jar";
   r.className = "pkg/Hello";
-  r.arguments = {"one", "two words", "don't"};
+  r.arguments = {"one", "two words", "say \"hi\""};
   r.input = InputMode::EchoedFile;
   r.inputFile = "in.txt";
   r.output = OutputMode::FileAndConsole;
@@ -34,11 +34,11 @@ TEST(OptionText, BuildsEveryPart) {
   r.console.logging = true;
   r.console.logDescriptor = 6;
   r.console.heapMegabytes = 64;
-  // The argument don't is written as don't and reaches the program as don"t, the runner's rule.
+  // The runner turns every ' of a value into ": a " travels as '.
   EXPECT_EQ(BuildOptionText(r),
             "-java /jdk/lib/server/libjvm.so -cp \"/tmp/my classes:/b/vorel-support.jar\" -class pkg/Hello "
             "-ii in.txt -oo out.txt -props F 25 80 10 \"Courier New\" 2 T 6 F 8 8 64 F F "
-            "-args one \"two words\" don't !@!@");
+            "-args one \"two words\" \"say 'hi'\" !@!@");
 }
 
 TEST(OptionText, AppletParametersTravelAsLines) {
@@ -50,6 +50,20 @@ TEST(OptionText, AppletParametersTravelAsLines) {
   EXPECT_EQ(BuildOptionText(r),
             "-java /j -cp /c -class Clock -applet /c Clock 300 200 speed=2\ncolour=red\n "
             "-props F 25 80 10 \"Courier New\" 2 F 0 F 8 8 0 F F");
+}
+
+// The runner would end the arguments at "!@!@" and turn the ' of "don't" into a ".
+TEST(OptionText, RefusesArgumentsItCannotPass) {
+  for (const char* argument : {"!@!@", "don't"}) {
+    RunRequest r;
+    r.javaVm = "/j";
+    r.classPath = "/c";
+    r.className = "C";
+    r.arguments = {"fine", argument};
+    EXPECT_THROW(BuildOptionText(r), std::invalid_argument) << argument;
+    EXPECT_THROW(CheckArguments(r.arguments), std::invalid_argument) << argument;
+  }
+  EXPECT_NO_THROW(CheckArguments({"!@!@ ", "@!@!", "\"", ""}));
 }
 
 TEST(OptionText, RefusesPathsItCannotPass) {

@@ -158,7 +158,8 @@ HostRun RunHost(const std::vector<std::string>& arguments, const std::map<std::s
   std::vector<std::string> command = {testing_support::BinaryDirectory() + "/vorel", "--trace"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   ProcessOptions options;
-  options.environment = {{"DISPLAY", ""}, {"JAVA_HOME", JdkHome()}};
+  options.environment = {{"DISPLAY", ""}, {"JAVA_HOME", JdkHome()},
+                         {"XDG_CACHE_HOME", (Workspace::Get() / "cache").string()}};
   for (const auto& [name, value] : environment) options.environment[name] = value;
   options.timeout = timeout;
   options.workingDirectory = Workspace::Get().Directory().string();

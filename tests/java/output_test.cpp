@@ -14,10 +14,6 @@ using namespace std::string_literals;
 using java_run::HostRun;
 using java_run::Workspace;
 
-// The VM writes the "Exception in thread ..." part of an uncaught exception to its own error
-// stream; only the stack trace goes through System.err, so the runner never receives the prefix.
-const std::string kThreadPrefix = "Exception in thread \"main\" ";
-
 struct Program {
   const char* name;
   std::vector<std::string> arguments;
@@ -26,9 +22,10 @@ struct Program {
 };
 
 std::string LongLineInput() {
-  // The longest line that reaches the program whole (1021 characters and its line end), NUL
-  // bytes, CR LF, an empty line and a last line without a line end.
-  return "first line\nsecond\0with NUL\n\n"s + std::string(1021, 'x') + "\n\0\0\r\nlast line without end"s;
+  // Lines of every length reach the program whole; NUL bytes, CR LF, an empty line and a last
+  // line without a line end.
+  return "first line\nsecond\0with NUL\n\n"s + std::string(1021, 'x') + "\n" + std::string(5000, 'y') +
+         "\n\0\0\r\nlast line without end"s;
 }
 
 TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
@@ -59,14 +56,9 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
 
     ASSERT_FALSE(run.process.timedOut);
     EXPECT_EQ(run.process.exitCode, p.hostStatus) << run.process.err;
-    std::string expected = java_run::LauncherOutput(p.name, p.arguments, input);
+    const std::string expected = java_run::LauncherOutput(p.name, p.arguments, input);
     ASSERT_FALSE(expected.empty()) << "the launcher did not run the program";
-    if (p.hostStatus == 1) {
-      size_t prefix = expected.find(kThreadPrefix);
-      ASSERT_NE(prefix, std::string::npos) << expected;
-      expected.erase(prefix, kThreadPrefix.size());
-      EXPECT_TRUE(run.exceptionRecord) << run.process.err;
-    }
+    EXPECT_EQ(run.exceptionRecord, p.hostStatus == 1) << run.process.err;
     std::string actual = java_run::ReadWholeFile(output);
     EXPECT_EQ(actual.size(), expected.size());
     EXPECT_TRUE(actual == expected) << "first difference at byte "

@@ -58,7 +58,11 @@ TEST(JavaProgramEnd, AnExceptionFromMainIsSentAsItsStackTraceAndMainReturnedStil
   EXPECT_EQ(run.process.exitCode, 1) << run.process.err;
   ASSERT_TRUE(run.exceptionRecord) << run.process.err;
   const std::string& text = run.exceptionText;
-  EXPECT_TRUE(StartsWith(text, "java.lang.IllegalStateException: thrown by main\n\tat Thrower.main(")) << text;
+  // The VM's own "Exception in thread" before the trace is program output too, as under java.
+  EXPECT_TRUE(StartsWith(text,
+                         "Exception in thread \"main\" java.lang.IllegalStateException: thrown by main\n"
+                         "\tat Thrower.main("))
+      << text;
   EXPECT_TRUE(EndsWith(text, ")\nmainReturned was called\n")) << text;
   EXPECT_EQ(text.find("before the exception"), std::string::npos) << text;
   EXPECT_EQ(text.find("a last fragment"), std::string::npos) << text;
@@ -89,7 +93,8 @@ TEST(JavaProgramEnd, AnAppletWhoseConstructorThrowsNeverReachesTheAppletRunner) 
   EXPECT_EQ(run.process.exitCode, 1) << run.process.err;
   ASSERT_TRUE(run.exceptionRecord) << run.process.err;
   EXPECT_TRUE(StartsWith(run.exceptionText,
-                         "java.lang.IllegalStateException: the applet refuses to start\n\tat ThrowingApplet.<init>("))
+                         "Exception in thread \"main\" java.lang.IllegalStateException: the applet refuses to start\n"
+                         "\tat ThrowingApplet.<init>("))
       << run.exceptionText;
   ExpectExceptionRecordAfterFinished(run);
   EXPECT_EQ(java_run::ReadWholeFile(output), "constructing the applet\n" + run.exceptionText);

@@ -17,23 +17,21 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A 2000-character line arrives as its first 1022 characters and a line end, then the rest; a
-// line of exactly 1022 characters fills a whole piece, so its own line end follows as an empty
-// line. End of input is echoed once as "^Z" and stays the end for every later read.
-TEST(JavaRedirection, EchoedInputShowsEachPieceAndOneEndMark) {
+// Lines of any length arrive whole, each echoed as it is read. End of input is echoed once as
+// "^Z" and stays the end for every later read.
+TEST(JavaRedirection, EchoedInputShowsEachLineWholeAndOneEndMark) {
   Workspace& workspace = Workspace::Get();
-  auto input = workspace.WriteFile("pieces.in", std::string(2000, 'a') + "\n" + std::string(1022, 'b') + "\nlast");
+  auto input = workspace.WriteFile("pieces.in", std::string(2000, 'a') + "\n" + std::string(1022, 'b') + "\n\nlast");
   auto output = workspace / "pieces.out";
   HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--echo-input", input.string(),
                                    "--output", output.string(), "InputPieces"});
 
   ASSERT_FALSE(run.process.timedOut);
   EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
-  const std::string expected = std::string(1022, 'a') + "\nline 1: 1022 characters\n" + std::string(978, 'a') +
-                               "\nline 2: 978 characters\n" + std::string(1022, 'b') +
-                               "\nline 3: 1022 characters\n"
-                               "\nline 4: 0 characters\n"
-                               "last\nline 5: 4 characters\n"
+  const std::string expected = std::string(2000, 'a') + "\nline 1: 2000 characters\n" + std::string(1022, 'b') +
+                               "\nline 2: 1022 characters\n"
+                               "\nline 3: 0 characters\n"
+                               "last\nline 4: 4 characters\n"
                                "^Z\nend of input\nread again: -1\nand again: -1\n";
   std::string written = java_run::ReadWholeFile(output);
   EXPECT_EQ(written, expected);

@@ -42,6 +42,9 @@ final class Bridge {
     /** One input line ending with a line feed, or an empty array at end of input. */
     static native byte[] readLine() throws IOException;
 
+    /** True when every input line is at hand without waiting: the input is a file on disk. */
+    static native boolean inputWithoutWaiting();
+
     /** Tells the runner that the VM is shutting down; may block for as long as the runner wants. */
     static native void vmExiting();
 

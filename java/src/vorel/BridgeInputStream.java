@@ -8,6 +8,7 @@ import java.io.InputStream;
  * End of input reads as -1 and is not remembered, so a later read asks the runner again.
  */
 final class BridgeInputStream extends InputStream {
+    private final boolean fromFile = Bridge.inputWithoutWaiting();
     private byte[] line = new byte[0];
     private int next;
 
@@ -33,8 +34,15 @@ final class BridgeInputStream extends InputStream {
         return count;
     }
 
+    /**
+     * What a read returns without waiting: the bytes buffered, else, with input from a file, the
+     * next line (0 at the end of the input). Typed input is never at hand before the program reads.
+     */
     @Override
-    public synchronized int available() {
+    public synchronized int available() throws IOException {
+        if (next == line.length && fromFile) {
+            fill();
+        }
         return line.length - next;
     }
 

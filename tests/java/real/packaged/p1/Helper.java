@@ -1,0 +1,7 @@
+package p1;
+
+class Helper {
+    static String greet() {
+        return "hello";
+    }
+}

@@ -1,0 +1,7 @@
+package p2;
+
+public class Util {
+    public static String shout(String text) {
+        return text.toUpperCase() + "!";
+    }
+}
