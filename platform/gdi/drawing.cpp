@@ -49,17 +49,18 @@ void DrawPenLine(DeviceContext& context, POINT from, POINT to) {
                                context.pen->colour);
 }
 
-// One ring of an edge: the top and left sides in one colour, then the bottom and right sides
-// in the other, which so win at the two corners they share.
-void DrawRing(DeviceContext& context, RECT& rect, UINT sides, COLORREF topLeft, COLORREF bottomRight) {
-  if (sides & BF_LEFT) FillArea(context, RECT{rect.left, rect.top, rect.left + 1, rect.bottom - 1}, topLeft);
-  if (sides & BF_TOP) FillArea(context, RECT{rect.left, rect.top, rect.right - 1, rect.top + 1}, topLeft);
-  if (sides & BF_RIGHT) FillArea(context, RECT{rect.right - 1, rect.top, rect.right, rect.bottom}, bottomRight);
-  if (sides & BF_BOTTOM) FillArea(context, RECT{rect.left, rect.bottom - 1, rect.right, rect.bottom}, bottomRight);
-  if (sides & BF_LEFT) ++rect.left;
-  if (sides & BF_TOP) ++rect.top;
-  if (sides & BF_RIGHT) --rect.right;
-  if (sides & BF_BOTTOM) --rect.bottom;
+// One ring of an edge, `width` pixels thick: the top and left sides in one colour, then the
+// bottom and right sides in the other, which so win at the two corners they share.
+void DrawRing(DeviceContext& context, RECT& rect, UINT sides, COLORREF topLeft, COLORREF bottomRight, int width) {
+  const int w = width;
+  if (sides & BF_LEFT) FillArea(context, RECT{rect.left, rect.top, rect.left + w, rect.bottom - w}, topLeft);
+  if (sides & BF_TOP) FillArea(context, RECT{rect.left, rect.top, rect.right - w, rect.top + w}, topLeft);
+  if (sides & BF_RIGHT) FillArea(context, RECT{rect.right - w, rect.top, rect.right, rect.bottom}, bottomRight);
+  if (sides & BF_BOTTOM) FillArea(context, RECT{rect.left, rect.bottom - w, rect.right, rect.bottom}, bottomRight);
+  if (sides & BF_LEFT) rect.left += w;
+  if (sides & BF_TOP) rect.top += w;
+  if (sides & BF_RIGHT) rect.right -= w;
+  if (sides & BF_BOTTOM) rect.bottom -= w;
 }
 
 }  // namespace
@@ -130,14 +131,16 @@ BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
   if (!context || !rect) return FALSE;
   RECT inner = *rect;
   UINT sides = flags & BF_RECT;
+  // Edges grow with the display's resolution, in whole pixels.
+  const int width = context->connection ? context->connection->LineWidth() : 1;
   if (edge & BDR_RAISEDOUTER)
-    DrawRing(*context, inner, sides, SystemColour(COLOR_3DLIGHT), SystemColour(COLOR_3DDKSHADOW));
+    DrawRing(*context, inner, sides, SystemColour(COLOR_3DLIGHT), SystemColour(COLOR_3DDKSHADOW), width);
   else if (edge & BDR_SUNKENOUTER)
-    DrawRing(*context, inner, sides, SystemColour(COLOR_3DSHADOW), SystemColour(COLOR_3DHIGHLIGHT));
+    DrawRing(*context, inner, sides, SystemColour(COLOR_3DSHADOW), SystemColour(COLOR_3DHIGHLIGHT), width);
   if (edge & BDR_RAISEDINNER)
-    DrawRing(*context, inner, sides, SystemColour(COLOR_3DHIGHLIGHT), SystemColour(COLOR_3DSHADOW));
+    DrawRing(*context, inner, sides, SystemColour(COLOR_3DHIGHLIGHT), SystemColour(COLOR_3DSHADOW), width);
   else if (edge & BDR_SUNKENINNER)
-    DrawRing(*context, inner, sides, SystemColour(COLOR_3DDKSHADOW), SystemColour(COLOR_3DLIGHT));
+    DrawRing(*context, inner, sides, SystemColour(COLOR_3DDKSHADOW), SystemColour(COLOR_3DLIGHT), width);
   if (flags & BF_MIDDLE) FillArea(*context, inner, SystemColour(COLOR_BTNFACE));
   if (flags & BF_ADJUST) *rect = inner;
   return TRUE;

@@ -1,6 +1,7 @@
 // Fonts: a LOGFONTA becomes a request for a face of the font system. A face that it does not
 // have falls back to the fixed-pitch face when the name or the pitch asks for one (so
-// "Courier New" stays a grid font), else to the sans-serif face.
+// "Courier New" stays a grid font: a proportional stand-in does not count), else to the
+// sans-serif face.
 #include <strings.h>
 
 #include <algorithm>
@@ -33,7 +34,8 @@ bool WantsFixedPitch(const LOGFONTA& description, const std::string& face) {
 x11::FontRequest RequestFor(const LOGFONTA& description, double pixelSize) {
   x11::FontRequest request;
   request.family = ToUtf8(std::string(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE)));
-  request.fallback = WantsFixedPitch(description, request.family) ? "monospace" : "sans-serif";
+  request.fixedPitch = WantsFixedPitch(description, request.family);
+  request.generic = request.fixedPitch ? "monospace" : "sans-serif";
   request.pixelSize = pixelSize;
   request.weight = description.lfWeight > 0 ? static_cast<int>(description.lfWeight) : 0;
   request.italic = description.lfItalic != 0;
@@ -49,6 +51,8 @@ x11::ScreenFont* FontObject::Realize(const x11::Connection& connection) {
   // A negative height is the character height in pixels; a positive one the cell height,
   // which the first opening measures.
   LONG height = description.lfHeight == 0 ? kDefaultCellHeight : description.lfHeight;
+  // The stock fonts are the layer's own choice, made for 96 dots per inch.
+  if (stock) height = connection.Scaled(height);
   auto font = x11::ScreenFont::Open(connection, RequestFor(description, std::abs(height)));
   if (font && height > 0) {
     int cell = font->Ascent() + font->Descent();
@@ -104,9 +108,7 @@ BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
     return FALSE;
   }
   const LOGFONTA& description = context->font->description;
-  // Some faces (Type 1 and OpenType conversions among them) come without a spacing property:
-  // equal advances of a narrow and a wide letter tell a fixed pitch too.
-  const bool fixed = font->DeclaresFixedPitch() || font->TextWidth(U"i") == font->TextWidth(U"W");
+  const bool fixed = font->IsFixedPitch();
 
   *metrics = TEXTMETRICA{};
   metrics->tmAscent = font->Ascent();

@@ -163,8 +163,11 @@ SIZE MeasureText(HDC dc, const std::string& text) {
 }
 
 void CentreOnWorkArea(HWND window) {
-  RECT area{}, rect{};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  RECT rect{}, ownerRect{};
+  const auto object = FindWindowObject(window);
+  const HWND owner = object ? object->owner : nullptr;
+  const bool hasOwner = owner && GetWindowRect(owner, &ownerRect);
+  const RECT area = WorkAreaNear(hasOwner ? &ownerRect : nullptr);
   GetWindowRect(window, &rect);
   int width = rect.right - rect.left, height = rect.bottom - rect.top;
   SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,

@@ -51,7 +51,8 @@ int RunModalDialog(HWND dialog, HWND owner, bool taskModal);
 // The font of dialog texts and its line height.
 HFONT DialogFont();
 SIZE MeasureText(HDC dc, const std::string& text);
-// Centres a window on the desktop's work area.
+// Centres a window on the work area of its owner's monitor (without an owner, of the monitor the
+// user works on).
 void CentreOnWorkArea(HWND window);
 
 }  // namespace tolvane::user

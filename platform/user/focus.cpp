@@ -4,6 +4,7 @@
 // window the keyboard. Focus events from the server then only report changes made elsewhere.
 #include <atomic>
 
+#include "../x11/input_method.h"
 #include "windows_internal.h"
 
 namespace tolvane::user {
@@ -16,6 +17,11 @@ bool Iconic(HWND window) { return IsIconic(window) != FALSE; }
 void SendActivate(HWND window, WORD state, HWND other) {
   SendMessageA(window, WM_NCACTIVATE, state != WA_INACTIVE, 0);
   SendMessageA(window, WM_ACTIVATE, MAKEWPARAM(state, Iconic(window) ? 1 : 0), reinterpret_cast<LPARAM>(other));
+}
+
+// Typed text goes through the input context of the active window.
+void FocusInputMethod(const ThreadState& thread) {
+  if (thread.connection) x11::FocusInputContext(*thread.connection, XidOf(thread.active));
 }
 
 bool FocusIsWithin(const ThreadState& thread, HWND window) {
@@ -44,6 +50,7 @@ void ActivateTopLevel(HWND window, bool byMouse, bool requestServerFocus) {
     if (previous && IsWindow(previous)) SendActivate(previous, WA_INACTIVE, window);
     thread.active = window;
     foregroundWindow = window;
+    FocusInputMethod(thread);
     SendActivate(window, byMouse ? WA_CLICKACTIVE : WA_ACTIVE, previous);
     if (thread.focus && !FocusIsWithin(thread, window) && thread.active == window) SetFocus(nullptr);
   }
@@ -56,6 +63,7 @@ void DeactivateThread(ThreadState& thread) {
   thread.active = nullptr;
   HWND expected = previous;
   foregroundWindow.compare_exchange_strong(expected, nullptr);
+  FocusInputMethod(thread);
   if (IsWindow(previous)) SendActivate(previous, WA_INACTIVE, nullptr);
   if (HWND focus = thread.focus) {
     thread.focus = nullptr;
@@ -95,6 +103,7 @@ void NoteFocusOut(ThreadState& thread, HWND window, unsigned long serial) {
 }
 
 void ForgetFocusOf(ThreadState& thread, HWND window) {
+  if (thread.connection) x11::ForgetInputContext(*thread.connection, XidOf(window));
   if (FocusIsWithin(thread, window)) thread.focus = nullptr;
   if (thread.active == window) {
     thread.active = nullptr;

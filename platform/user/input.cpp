@@ -3,6 +3,7 @@
 // the thread's key state and accelerator tables.
 #include <cstdlib>
 
+#include "../common/text_encoding.h"
 #include "../win32_resources.h"
 #include "../x11/keyboard.h"
 #include "windows_internal.h"
@@ -49,6 +50,26 @@ UINT ButtonMessage(unsigned button, bool press) {
 
 LPARAM PointParameter(POINT point) {
   return MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y));
+}
+
+// Keeps what the input method typed for TranslateMessage; the number goes with the press. Texts
+// of presses that were never translated (an accelerator took them) give way to newer ones.
+DWORD KeepTyped(ThreadState& thread, const std::string& utf8) {
+  constexpr size_t kKept = 64;
+  if (thread.typed.size() >= kKept) thread.typed.pop_front();
+  if (++thread.lastTyped == 0) thread.lastTyped = 1;
+  thread.typed.emplace_back(thread.lastTyped, Utf8ToCp1252(utf8));
+  return static_cast<DWORD>(thread.lastTyped) << 16;
+}
+
+std::string TakeTyped(ThreadState& thread, WORD number) {
+  for (auto it = thread.typed.begin(); it != thread.typed.end(); ++it) {
+    if (it->first != number) continue;
+    std::string text = std::move(it->second);
+    thread.typed.erase(it);
+    return text;
+  }
+  return {};
 }
 
 void Queue(ThreadState& thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT screen,
@@ -160,13 +181,20 @@ void QueueKeyEvent(ThreadState& thread, const x11::Event& event) {
   HWND eventWindow = HandleOfXid(event.window);
   if (!FindOwnWindow(eventWindow) || IsBlocked(eventWindow)) return;
   const bool press = event.press;
+  // A finished dead-key or Compose sequence comes as a press of no key.
+  const bool composed = event.keycode == 0;
   int key = x11::VirtualKeyOf(event.baseKeysym, event.effectiveKeysym);
   if (key == 0) {
-    if (x11::CodePointOf(event.effectiveKeysym) == 0) return;
+    if (x11::CodePointOf(event.effectiveKeysym) == 0 && event.text.empty()) return;
     key = kUnknownKey;
   }
   const bool alt = (event.state & x11::kAltMask) != 0;
   const bool control = (event.state & x11::kControlMask) != 0;
+  // What the input method typed wins, except where the key's code is the Windows keyboard's
+  // own: control characters, Enter, Backspace, Tab and Escape.
+  DWORD typed = 0;
+  if (!event.text.empty() && !alt && !control && !x11::TypesControlCode(event.effectiveKeysym))
+    typed = KeepTyped(thread, event.text);
   // Without a focus window, keys go to the active window as system keys, as documented.
   HWND target = thread.focus;
   bool system = (alt && !control) || key == VK_F10 || key == VK_MENU;
@@ -175,14 +203,15 @@ void QueueKeyEvent(ThreadState& thread, const x11::Event& event) {
     system = true;
   }
   bool wasDown = thread.physicalKeys[key] != 0;
-  thread.physicalKeys[key] = press;
+  if (!composed) thread.physicalKeys[key] = press;
   UINT message = system ? (press ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (press ? WM_KEYDOWN : WM_KEYUP);
-  DWORD flags = 1 | ((event.keycode - 8) & 0xff) << 16;
+  DWORD flags = 1 | (composed ? 0 : ((event.keycode - 8) & 0xff) << 16);
   if (x11::IsExtendedKey(event.effectiveKeysym)) flags |= 1u << 24;
   if (alt) flags |= 1u << 29;
-  if (wasDown || !press) flags |= 1u << 30;
+  if ((wasDown && !composed) || !press) flags |= 1u << 30;
   if (!press) flags |= 1u << 31;
-  Queue(thread, target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(flags), event.rootPoint, event.state);
+  Queue(thread, target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(flags), event.rootPoint,
+        event.state | typed);
 }
 
 void HandleButtonEvent(ThreadState& thread, const x11::Event& event) {
@@ -246,6 +275,11 @@ BOOL TranslateMessage(const MSG* message) {
   if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) return FALSE;
   tolvane::x11::Connection* connection = ThreadConnection();
   if (!connection) return FALSE;
+  if (auto number = static_cast<WORD>(message->lPrivate >> 16)) {
+    std::string typed = TakeTyped(CurrentThread(), number);
+    for (unsigned char character : typed) PostMessageA(message->hwnd, WM_CHAR, character, message->lParam);
+    return !typed.empty();
+  }
   auto keycode = static_cast<unsigned>(((message->lParam >> 16) & 0xff) + 8);
   unsigned state = message->lPrivate;
   unsigned long keysym = tolvane::x11::EffectiveKeysym(*connection, keycode, state);

@@ -16,11 +16,14 @@
 namespace tolvane::user {
 namespace {
 
-constexpr int kMargin = 12;
-constexpr int kIconSize = 32;
-constexpr int kButtonHeight = 23;
-constexpr int kButtonGap = 6;
-constexpr int kMinimumButtonWidth = 75;
+// The box's measures at 96 dots per inch; they grow with the display's resolution.
+struct Measures {
+  int margin = Scaled(12);
+  int iconSize = Scaled(32);
+  int buttonHeight = Scaled(23);
+  int buttonGap = Scaled(6);
+  int minimumButtonWidth = Scaled(75);
+};
 
 struct ButtonSpec {
   int id;
@@ -96,21 +99,21 @@ void FillTriangle(HDC dc, int left, int top, int size, HBRUSH brush) {
   }
 }
 
-void DrawSymbol(HDC dc, int left, int top, const char* symbol, COLORREF colour) {
+void DrawSymbol(HDC dc, int left, int top, int iconSize, const char* symbol, COLORREF colour) {
   LOGFONTA description{};
-  description.lfHeight = -20;
+  description.lfHeight = -iconSize * 5 / 8;
   description.lfWeight = FW_BOLD;
   HFONT font = CreateFontIndirectA(&description);
   HGDIOBJ previous = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
   SIZE size = MeasureText(dc, symbol);
-  TextOutA(dc, left + (kIconSize - size.cx) / 2, top + (kIconSize - size.cy) / 2 + 2, symbol, 1);
+  TextOutA(dc, left + (iconSize - size.cx) / 2, top + (iconSize - size.cy) / 2 + 2, symbol, 1);
   SelectObject(dc, previous);
   DeleteObject(font);
 }
 
-void DrawIcon(HDC dc, UINT icon, int left, int top) {
+void DrawIcon(HDC dc, UINT icon, int left, int top, int iconSize) {
   struct Look {
     UINT icon;
     bool triangle;
@@ -127,10 +130,10 @@ void DrawIcon(HDC dc, UINT icon, int left, int top) {
   for (const auto& look : looks) {
     if (look.icon != icon) continue;
     HBRUSH brush = CreateSolidBrush(look.fill);
-    if (look.triangle) FillTriangle(dc, left, top, kIconSize, brush);
-    else FillDisc(dc, left, top, kIconSize, brush);
+    if (look.triangle) FillTriangle(dc, left, top, iconSize, brush);
+    else FillDisc(dc, left, top, iconSize, brush);
     DeleteObject(brush);
-    DrawSymbol(dc, left, top, look.symbol, look.ink);
+    DrawSymbol(dc, left, top, iconSize, look.symbol, look.ink);
   }
 }
 
@@ -192,16 +195,17 @@ class MessageBoxHost final : public DialogHost {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(dialog, &paint);
     if (dc) {
-      int textLeft = kMargin;
+      const Measures m;
+      int textLeft = m.margin;
       if (icon_) {
-        DrawIcon(dc, icon_, kMargin, kMargin);
-        textLeft += kIconSize + kMargin;
+        DrawIcon(dc, icon_, m.margin, m.margin, m.iconSize);
+        textLeft += m.iconSize + m.margin;
       }
       SelectObject(dc, DialogFont());
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       int textHeight = static_cast<int>(lines_.size()) * lineHeight_;
-      int top = kMargin + std::max(0, (icon_ ? kIconSize - textHeight : 0) / 2);
+      int top = m.margin + std::max(0, (icon_ ? m.iconSize - textHeight : 0) / 2);
       for (const auto& line : lines_) {
         TextOutA(dc, textLeft, top, line.c_str(), static_cast<int>(line.size()));
         top += lineHeight_;
@@ -228,28 +232,30 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
   int textWidth = 0;
   for (const auto& line : lines) textWidth = std::max<int>(textWidth, MeasureText(dc, line).cx);
   auto host = std::make_unique<MessageBoxHost>(type, lines, metrics.tmHeight);
-  int buttonWidth = kMinimumButtonWidth;
+  const Measures m;
+  int buttonWidth = m.minimumButtonWidth;
   for (const auto& button : host->buttons())
     buttonWidth = std::max<int>(buttonWidth, MeasureText(dc, button.label).cx + 2 * metrics.tmAveCharWidth);
   ReleaseDC(dialog, dc);
 
   const bool hasIcon = (type & MB_ICONMASK) != 0;
   const int count = static_cast<int>(host->buttons().size());
-  const int rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
-  const int contentHeight = std::max(hasIcon ? kIconSize : 0, static_cast<int>(lines.size()) * metrics.tmHeight);
-  const int width = std::max(kMargin + (hasIcon ? kIconSize + kMargin : 0) + textWidth + kMargin, rowWidth + 2 * kMargin);
-  const int buttonTop = kMargin + contentHeight + 2 * kMargin;
-  const int height = buttonTop + kButtonHeight + kMargin;
+  const int rowWidth = count * buttonWidth + (count - 1) * m.buttonGap;
+  const int contentHeight = std::max(hasIcon ? m.iconSize : 0, static_cast<int>(lines.size()) * metrics.tmHeight);
+  const int width =
+      std::max(m.margin + (hasIcon ? m.iconSize + m.margin : 0) + textWidth + m.margin, rowWidth + 2 * m.margin);
+  const int buttonTop = m.margin + contentHeight + 2 * m.margin;
+  const int height = buttonTop + m.buttonHeight + m.margin;
   SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CentreOnWorkArea(dialog);
 
   int left = (width - rowWidth) / 2;
   for (const auto& button : host->buttons()) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button.id == host->defaultId() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND child = CreateWindowExA(0, "button", button.label, style, left, buttonTop, buttonWidth, kButtonHeight, dialog,
+    HWND child = CreateWindowExA(0, "button", button.label, style, left, buttonTop, buttonWidth, m.buttonHeight, dialog,
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(button.id)), nullptr, nullptr);
     SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), 0);
-    left += buttonWidth + kButtonGap;
+    left += buttonWidth + m.buttonGap;
   }
   AttachDialogHost(dialog, std::move(host));
   return RunModalDialog(dialog, owner, (type & (MB_TASKMODAL | MB_SYSTEMMODAL)) != 0);

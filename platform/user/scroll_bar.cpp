@@ -28,7 +28,8 @@ struct Tracking {
 thread_local Tracking tracking;
 
 struct Geometry {
-  RECT rect{};  // window coordinates
+  int size = 0;  // the bar's width, and the length of its arrow buttons
+  RECT rect{};   // window coordinates
   bool vertical = true;
   int length = 0;
   int thumbStart = 0;
@@ -45,7 +46,7 @@ int MaxPosition(const ScrollBar& bar) {
 bool Needed(const ScrollBar& bar) { return MaxPosition(bar) > bar.minimum; }
 
 Geometry GeometryOf(WindowObject& window, int which) {
-  const int size = ScrollBarWidth();
+  const int size = ScrollBarWidth(window);
   RECT outer;
   {
     std::lock_guard guard(WindowsMutex());
@@ -53,6 +54,7 @@ Geometry GeometryOf(WindowObject& window, int which) {
   }
   const int width = outer.right - outer.left, height = outer.bottom - outer.top;
   Geometry geometry;
+  geometry.size = size;
   geometry.vertical = which == SB_VERT;
   if (geometry.vertical)
     geometry.rect = RECT{width - size, 0, width, height - (window.horizontal.shown ? size : 0)};
@@ -65,7 +67,7 @@ Geometry GeometryOf(WindowObject& window, int which) {
   const int range = bar.maximum - bar.minimum + 1;
   if (!bar.enabled || !Needed(bar) || track <= 0 || range <= 0) return geometry;
   int thumb = bar.page ? static_cast<int>(static_cast<int64_t>(track) * bar.page / range) : size;
-  thumb = std::max(thumb, kMinimumThumb);
+  thumb = std::max(thumb, kMinimumThumb * size / kScrollBarWidth);
   if (thumb >= track) return geometry;
   bool dragging = tracking.window == window.handle && tracking.bar == which && tracking.part == Part::Thumb;
   int position = dragging ? bar.trackPosition : bar.position;
@@ -77,7 +79,7 @@ Geometry GeometryOf(WindowObject& window, int which) {
 }
 
 Part PartAt(const Geometry& geometry, int along) {
-  const int size = ScrollBarWidth();
+  const int size = geometry.size;
   if (along < size) return Part::LineBack;
   if (along >= geometry.length - size) return Part::LineForward;
   if (!geometry.hasThumb) return Part::Nowhere;
@@ -91,13 +93,15 @@ RECT Span(const Geometry& geometry, int start, int length) {
   return RECT{geometry.rect.left + start, geometry.rect.top, geometry.rect.left + start + length, geometry.rect.bottom};
 }
 
-// A small filled triangle pointing back (up or left) or forward (down or right).
+// A small filled triangle pointing back (up or left) or forward (down or right), a quarter of
+// the button high.
 void DrawArrow(HDC dc, const RECT& button, bool vertical, bool forward, bool enabled, int shift) {
   HBRUSH brush = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
   const int centreX = (button.left + button.right) / 2 + shift, centreY = (button.top + button.bottom) / 2 + shift;
-  for (int row = 0; row < 4; ++row) {
-    int distance = forward ? 3 - row : row;  // 0 at the tip
-    int along = row - 2;
+  const int rows = std::max<int>(4, (vertical ? button.right - button.left : button.bottom - button.top) / 4);
+  for (int row = 0; row < rows; ++row) {
+    int distance = forward ? rows - 1 - row : row;  // 0 at the tip
+    int along = row - rows / 2;
     RECT line = vertical ? RECT{centreX - distance, centreY + along, centreX + distance + 1, centreY + along + 1}
                          : RECT{centreX + along, centreY - distance, centreX + along + 1, centreY + distance + 1};
     FillRect(dc, &line, brush);
@@ -112,7 +116,7 @@ void DrawButton(HDC dc, RECT rect, bool pressed) {
 void DrawBar(HDC dc, WindowObject& window, int which) {
   const Geometry geometry = GeometryOf(window, which);
   const ScrollBar& bar = BarOf(window, which);
-  const int size = ScrollBarWidth();
+  const int size = geometry.size;
   FillRect(dc, &geometry.rect, GetSysColorBrush(COLOR_SCROLLBAR));
   const bool enabled = bar.enabled && Needed(bar);
   const bool tracked = tracking.window == window.handle && tracking.bar == which;
@@ -236,7 +240,7 @@ void PaintScrollBars(WindowObject& window) {
   if (window.horizontal.shown) DrawBar(dc, window, SB_HORZ);
   if (window.vertical.shown && window.horizontal.shown) {
     Geometry vertical = GeometryOf(window, SB_VERT);
-    RECT corner{vertical.rect.left, vertical.rect.bottom, vertical.rect.right, vertical.rect.bottom + ScrollBarWidth()};
+    RECT corner{vertical.rect.left, vertical.rect.bottom, vertical.rect.right, vertical.rect.bottom + vertical.size};
     FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
   }
   ReleaseDC(window.handle, dc);
@@ -290,7 +294,7 @@ void TrackScrollBar(int rootX, int rootY) {
     return;
   }
   ScrollBar& bar = BarOf(*window, tracking.bar);
-  const int size = ScrollBarWidth();
+  const int size = geometry.size;
   int room = geometry.length - 2 * size - geometry.thumbLength;
   if (room <= 0) return;
   int start = std::clamp(tracking.pointerAlong - tracking.grabOffset, size, size + room);

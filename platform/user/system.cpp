@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "../gdi/window_drawing.h"
+#include "monitors.h"
 #include "windows_internal.h"
 
 using namespace tolvane::user;
@@ -17,6 +18,19 @@ int ScreenSize(bool width) {
 }  // namespace
 
 namespace tolvane::user {
+
+RECT WorkAreaNear(const RECT* reference) {
+  x11::Connection* connection = ThreadConnection();
+  if (!connection) return RECT{};
+  std::optional<RECT> active;
+  if (!reference && (active = connection->ActiveWindowArea())) reference = &*active;
+  return WorkAreaOnMonitor(connection->Monitors(), connection->WorkArea(), reference);
+}
+
+int Scaled(int pixels) {
+  x11::Connection* connection = ThreadConnection();
+  return connection ? connection->Scaled(pixels) : pixels;
+}
 
 void EndSessionForLostDisplay() {
   for (auto& window : AllWindows(true)) CallProcedure(window, WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF));
@@ -42,7 +56,7 @@ int GetSystemMetrics(int index) {
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
     case SM_CXHTHUMB:
-      return ScrollBarWidth();
+      return Scaled(kScrollBarWidth);
     // The window manager draws frames and captions: a window has none of its own.
     case SM_CYCAPTION:
     case SM_CXDLGFRAME:
@@ -58,19 +72,19 @@ int GetSystemMetrics(int index) {
     case SM_CYICON:
     case SM_CXCURSOR:
     case SM_CYCURSOR:
-      return 32;
+      return Scaled(32);
     case SM_CXSMICON:
     case SM_CYSMICON:
-      return 16;
+      return Scaled(16);
     case SM_CXMIN:
     case SM_CXMINTRACK:
-      return 136;
+      return Scaled(136);
     case SM_CYMIN:
     case SM_CYMINTRACK:
-      return 39;
+      return Scaled(39);
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
-      return 4;
+      return Scaled(4);
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:
       return 1;
@@ -86,9 +100,10 @@ int GetSystemMetrics(int index) {
 BOOL SystemParametersInfoA(UINT action, UINT, PVOID pvParam, UINT) {
   switch (action) {
     case SPI_GETWORKAREA: {
-      tolvane::x11::Connection* connection = ThreadConnection();
-      if (!connection || !pvParam) return FALSE;
-      *static_cast<RECT*>(pvParam) = connection->WorkArea();
+      // The monitor the user works on: the one of the desktop's active window (the IDE's,
+      // when the runner starts), else the primary one.
+      if (!ThreadConnection() || !pvParam) return FALSE;
+      *static_cast<RECT*>(pvParam) = WorkAreaNear(nullptr);
       return TRUE;
     }
     case SPI_GETWHEELSCROLLLINES:

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "../win32.h"
@@ -86,6 +88,10 @@ class ThreadState : public std::enable_shared_from_this<ThreadState> {
   BYTE physicalKeys[256] = {};  // as of the last key event read from the server
   DWORD messageTime = 0;
   unsigned long focusRequestSerial = 0;
+  // What the input method typed with key presses, code page 1252, until TranslateMessage posts
+  // it; a press's message carries its number in the high word of lPrivate.
+  std::deque<std::pair<WORD, std::string>> typed;
+  WORD lastTyped = 0;
   // The last press, for double clicks.
   HWND lastClickWindow = nullptr;
   UINT lastClickMessage = 0;

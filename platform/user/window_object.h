@@ -106,7 +106,8 @@ inline HWND HandleOfXid(x11::WindowId xid) { return reinterpret_cast<HWND>(stati
 inline x11::WindowId XidOf(HWND window) { return static_cast<x11::WindowId>(reinterpret_cast<uintptr_t>(window)); }
 
 // Geometry of a window from its record (callers hold WindowsMutex or run on the own thread).
-int ScrollBarWidth();
+inline constexpr int kScrollBarWidth = 16;  // at 96 dots per inch
+int ScrollBarWidth(const WindowObject& window);
 RECT ClientRectOf(const WindowObject& window);
 // The top-level window above a window (itself for a top-level one).
 HWND TopLevelOf(HWND window);

@@ -76,14 +76,17 @@ std::vector<std::shared_ptr<WindowObject>> AllWindows(bool topLevelOnly) {
   return windows;
 }
 
-int ScrollBarWidth() { return 16; }
+int ScrollBarWidth(const WindowObject& window) {
+  const x11::Connection* connection = window.server.connection();
+  return connection ? connection->Scaled(kScrollBarWidth) : kScrollBarWidth;
+}
 
 RECT ClientRectOf(const WindowObject& window) {
   if (window.iconic) return RECT{0, 0, 0, 0};
   LONG width = window.rect.right - window.rect.left;
   LONG height = window.rect.bottom - window.rect.top;
-  if (window.vertical.shown) width -= ScrollBarWidth();
-  if (window.horizontal.shown) height -= ScrollBarWidth();
+  if (window.vertical.shown) width -= ScrollBarWidth(window);
+  if (window.horizontal.shown) height -= ScrollBarWidth(window);
   return RECT{0, 0, width > 0 ? width : 0, height > 0 ? height : 0};
 }
 

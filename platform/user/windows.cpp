@@ -35,7 +35,6 @@ x11::TopLevelProperties TopLevelPropertiesOf(const WindowObject& window, bool ex
   properties.resizable = (window.style & WS_THICKFRAME) != 0;
   properties.minimizable = (window.style & WS_MINIMIZEBOX) != 0;
   properties.maximizable = (window.style & WS_MAXIMIZEBOX) != 0;
-  properties.className = window.windowClass->name;
   for (HICON icon : {window.windowClass->icon, window.windowClass->smallIcon})
     if (auto image = IconImageOf(icon)) properties.icons.push_back(*image);
   return properties;

@@ -11,6 +11,13 @@
 
 namespace tolvane::user {
 
+// ---- Metrics (system.cpp): a length the layer chooses, given for 96 dots per inch, on the
+// calling thread's display.
+int Scaled(int pixels);
+// The work area on the monitor that shows most of `reference`; with none, on the monitor of the
+// desktop's active window, else the primary one.
+RECT WorkAreaNear(const RECT* reference);
+
 // ---- Classes (classes.cpp): a registered class or one of the built-in ones, by name or atom.
 std::shared_ptr<WindowClass> FindClass(LPCSTR name);
 

@@ -1,9 +1,11 @@
 // Opening a connection, the screen's facts and colours, and the questions asked of the server.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/extensions/Xinerama.h>
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +75,8 @@ ChannelMask MaskOf(unsigned long mask) {
 
 void InternAtoms(Display* display, Atoms* atoms) {
   const char* names[] = {
-      "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
-      "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_HIDDEN",
+      "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE", "WM_CLIENT_LEADER", "_NET_WM_NAME",
+      "_NET_WM_ICON_NAME", "_NET_WM_ICON", "_NET_WM_PID", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_HIDDEN",
       "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
       "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "UTF8_STRING", "CLIPBOARD",
       "TARGETS", "MULTIPLE", "TIMESTAMP", "TEXT", "INCR", "_TOLVANE_SELECTION", "_TOLVANE_WAKE", "_MOTIF_WM_HINTS"};
@@ -118,7 +120,10 @@ std::unique_ptr<Connection> Connection::Open() {
 
 Connection::Connection(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-Connection::~Connection() { XCloseDisplay(state_->display); }
+Connection::~Connection() {
+  CloseInputMethod(*state_);
+  XCloseDisplay(state_->display);
+}
 
 int Connection::Descriptor() const { return ConnectionNumber(state_->display); }
 WindowId Connection::Root() const { return state_->root; }
@@ -126,6 +131,8 @@ int Connection::ScreenWidth() const { return DisplayWidth(state_->display, state
 int Connection::ScreenHeight() const { return DisplayHeight(state_->display, state_->screen); }
 int Connection::Depth() const { return state_->depth; }
 int Connection::LogicalDpi() const { return state_->dpi; }
+int Connection::Scaled(int pixels) const { return static_cast<int>(std::lround(pixels * state_->dpi / 96.0)); }
+int Connection::LineWidth() const { return std::max(1, static_cast<int>(std::lround(state_->dpi / 96.0))); }
 
 namespace {
 
@@ -209,6 +216,36 @@ RECT Connection::WorkArea() const {
   if (area[2] <= 0 || area[3] <= 0) return screen;
   return RECT{static_cast<LONG>(area[0]), static_cast<LONG>(area[1]), static_cast<LONG>(area[0] + area[2]),
               static_cast<LONG>(area[1] + area[3])};
+}
+
+std::vector<RECT> Connection::Monitors() const {
+  std::vector<RECT> monitors;
+  Display* display = state_->display;
+  int eventBase = 0, errorBase = 0, count = 0;
+  if (XineramaQueryExtension(display, &eventBase, &errorBase) && XineramaIsActive(display)) {
+    if (XineramaScreenInfo* screens = XineramaQueryScreens(display, &count)) {
+      for (int i = 0; i < count; ++i)
+        monitors.push_back(RECT{screens[i].x_org, screens[i].y_org, screens[i].x_org + screens[i].width,
+                                screens[i].y_org + screens[i].height});
+      XFree(screens);
+    }
+  }
+  if (monitors.empty()) monitors.push_back(RECT{0, 0, ScreenWidth(), ScreenHeight()});
+  return monitors;
+}
+
+std::optional<RECT> Connection::ActiveWindowArea() const {
+  auto active = ReadCardinals(*this, state_->root, state_->atoms.netActiveWindow, XA_WINDOW);
+  if (active.empty() || active[0] == 0) return std::nullopt;
+  const auto window = static_cast<Window>(active[0]);
+  ErrorTrap trap(state_->display);
+  XWindowAttributes attributes{};
+  int x = 0, y = 0;
+  Window child;
+  if (!XGetWindowAttributes(state_->display, window, &attributes) ||
+      !XTranslateCoordinates(state_->display, window, state_->root, 0, 0, &x, &y, &child) || !trap.Succeeded())
+    return std::nullopt;
+  return RECT{x, y, x + attributes.width, y + attributes.height};
 }
 
 bool Connection::QueryPointer(int* rootX, int* rootY) const {

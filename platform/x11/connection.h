@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "../win32_types.h"
 
@@ -28,6 +30,11 @@ class Connection {
   int Depth() const;
   // Dots per inch for font sizes: the desktop's Xft.dpi when set, else 96.
   int LogicalDpi() const;
+  // A length the layer chooses itself (a scroll bar's width, a dialog's margin), given for 96
+  // dots per inch, on this display.
+  int Scaled(int pixels) const;
+  // The thickness of the layer's lines and edges: whole pixels, 1 up to 143 dots per inch.
+  int LineWidth() const;
 
   unsigned long PixelOf(COLORREF colour) const;
   // The colour the screen shows for `colour` (exact on a 24-bit screen).
@@ -37,6 +44,12 @@ class Connection {
   bool HasWindowManager() const;
   // The desktop's work area: _NET_WORKAREA of the current desktop, else the whole screen.
   RECT WorkArea() const;
+  // The monitors that show the screen (Xinerama, which servers with RandR answer from their
+  // outputs); the whole screen when the server tells none.
+  std::vector<RECT> Monitors() const;
+  // Where the desktop's active window (_NET_ACTIVE_WINDOW, of any program) is on the screen;
+  // none when no window is active or the window is gone.
+  std::optional<RECT> ActiveWindowArea() const;
   bool QueryPointer(int* rootX, int* rootY) const;
   // The serial number the next request will carry; events caused by it carry it or a later one.
   unsigned long NextRequestSerial() const;

@@ -19,7 +19,7 @@ bool ReportsFocusChange(const XFocusChangeEvent& event) {
          event.detail != NotifyPointerRoot && event.detail != NotifyDetailNone && event.detail != NotifyInferior;
 }
 
-void DecodeKey(const XKeyEvent& key, Event* event) {
+void DecodeKey(const Connection& connection, XKeyEvent& key, Event* event) {
   event->kind = Event::Kind::kKey;
   event->press = key.type == KeyPress;
   event->keycode = key.keycode;
@@ -30,6 +30,16 @@ void DecodeKey(const XKeyEvent& key, Event* event) {
   unsigned int consumed = 0;
   XkbLookupKeySym(key.display, static_cast<KeyCode>(key.keycode), key.state, &consumed, &effective);
   event->effectiveKeysym = effective;
+  if (auto typed = TypedText(connection, key)) event->text = std::move(*typed);
+}
+
+// The window's thread answers while it reads its events: a thread that stopped reading stays
+// silent, and the window manager can say so.
+void AnswerPing(const Connection& connection, XEvent& ping) {
+  const Window root = connection.state().root;
+  if (ping.xclient.window == root) return;
+  ping.xclient.window = root;
+  XSendEvent(DisplayOf(connection), root, False, SubstructureNotifyMask | SubstructureRedirectMask, &ping);
 }
 
 void DecodeProperty(const Connection& connection, const XPropertyEvent& property, Event* event) {
@@ -73,9 +83,11 @@ void Decode(const Connection& connection, XEvent& x, Event* event) {
       DecodeProperty(connection, x.xproperty, event);
       break;
     case ClientMessage:
-      if (x.xclient.message_type == AtomsOf(connection).wmProtocols &&
-          static_cast<Atom>(x.xclient.data.l[0]) == AtomsOf(connection).wmDeleteWindow)
-        event->kind = Event::Kind::kCloseRequest;
+      if (x.xclient.message_type == AtomsOf(connection).wmProtocols) {
+        const auto protocol = static_cast<Atom>(x.xclient.data.l[0]);
+        if (protocol == AtomsOf(connection).wmDeleteWindow) event->kind = Event::Kind::kCloseRequest;
+        if (protocol == AtomsOf(connection).netWmPing) AnswerPing(connection, x);
+      }
       break;
     case FocusIn:
     case FocusOut:
@@ -86,7 +98,7 @@ void Decode(const Connection& connection, XEvent& x, Event* event) {
       break;
     case KeyPress:
     case KeyRelease:
-      DecodeKey(x.xkey, event);
+      DecodeKey(connection, x.xkey, event);
       break;
     case ButtonPress:
     case ButtonRelease:
@@ -126,6 +138,10 @@ bool NextEvent(const Connection& connection, Event* event) {
   if (!XPending(display)) return false;
   XEvent x;
   XNextEvent(display, &x);
+  if (FilterThroughInputMethod(connection, x)) {
+    *event = Event{};
+    return true;
+  }
   Decode(connection, x, event);
   return true;
 }

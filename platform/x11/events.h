@@ -2,6 +2,8 @@
 // translates into messages and state. Events nobody asks for come out as kIgnored.
 #pragma once
 
+#include <string>
+
 #include "connection.h"
 
 namespace tolvane::x11 {
@@ -53,6 +55,9 @@ struct Event {
   unsigned keycode = 0;      // kKey
   unsigned long baseKeysym = 0;       // kKey: the key without modifiers
   unsigned long effectiveKeysym = 0;  // kKey: what its modifiers select
+  // kKey: what the input method typed with a press, UTF-8; a finished dead-key or Compose
+  // sequence comes as a press of no key (keycode 0) with its character.
+  std::string text;
   unsigned button = 0;                // kButton
   unsigned state = 0;                 // kKey, kButton, kMotion: modifiers and held buttons
   POINT point{};                      // kButton, kMotion: in the window

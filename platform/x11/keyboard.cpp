@@ -105,6 +105,20 @@ char32_t CodePointOf(unsigned long keysym) {
   return 0;
 }
 
+bool TypesControlCode(unsigned long keysym) {
+  switch (keysym) {
+    case XK_BackSpace:
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+    case XK_Return:
+    case XK_KP_Enter:
+    case XK_Escape:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int CharacterOf(unsigned long keysym, bool control, bool alt) {
   switch (keysym) {
     case XK_BackSpace:

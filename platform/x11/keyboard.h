@@ -16,6 +16,10 @@ bool IsExtendedKey(unsigned long keysym);
 // The Unicode character of a keysym, 0 when it has none.
 char32_t CodePointOf(unsigned long keysym);
 
+// True for the keys whose character is a control code of their own (Enter, Backspace, Tab,
+// Escape), which CharacterOf gives as the Windows keyboard does.
+bool TypesControlCode(unsigned long keysym);
+
 // The character code a key press types, as WM_CHAR carries it (a code page 1252 byte), or -1
 // when it types nothing: Enter 13, Backspace 8, Ctrl+letter 1 to 26, Ctrl+Enter 10.
 int CharacterOf(unsigned long effectiveKeysym, bool control, bool alt);

@@ -17,10 +17,19 @@ XftFont* NativeFont(const ScreenFont& font) { return reinterpret_cast<XftFont*>(
 }  // namespace
 
 std::unique_ptr<ScreenFont> ScreenFont::Open(const Connection& connection, const FontRequest& request) {
+  // The face alone, so that fontconfig's own aliases (metric-compatible families) answer for
+  // it; a generic family beside it in the same pattern would outrank them.
+  if (!request.family.empty()) {
+    auto font = OpenFamily(connection, request, request.family);
+    if (font && (!request.fixedPitch || font->IsFixedPitch())) return font;
+  }
+  return OpenFamily(connection, request, request.generic);
+}
+
+std::unique_ptr<ScreenFont> ScreenFont::OpenFamily(const Connection& connection, const FontRequest& request,
+                                                   const std::string& family) {
   FcPattern* pattern = FcPatternCreate();
-  if (!request.family.empty())
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.fallback.c_str()));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddDouble(pattern, FC_PIXEL_SIZE, request.pixelSize);
   int weight = request.weight > 0 ? static_cast<int>(FcWeightFromOpenTypeDouble(request.weight)) : FC_WEIGHT_REGULAR;
   FcPatternAddInteger(pattern, FC_WEIGHT, weight);
@@ -50,10 +59,10 @@ double ScreenFont::PixelSize() const {
   return pixelSize;
 }
 
-bool ScreenFont::DeclaresFixedPitch() const {
+bool ScreenFont::IsFixedPitch() const {
   int spacing = FC_PROPORTIONAL;
   FcPatternGetInteger(NativeFont(*this)->pattern, FC_SPACING, 0, &spacing);
-  return spacing >= FC_MONO;
+  return spacing >= FC_MONO || TextWidth(U"i") == TextWidth(U"W");
 }
 
 // Xft gives the advance in 16 bits: the text is measured in pieces that stay within them, and

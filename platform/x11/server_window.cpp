@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "../common/text_encoding.h"
@@ -60,6 +63,45 @@ Cursor CursorOf(PointerShape cursor, Display* display) {
 }
 
 unsigned AtLeastOne(LONG size) { return static_cast<unsigned>(std::max<LONG>(size, 1)); }
+
+// WM_CLASS: every window of the process carries the same, so that window-manager rules and
+// task-bar grouping find them all. The instance is RESOURCE_NAME when set, else the program's
+// name, as ICCCM asks; the class is the program's name capitalised, as is customary.
+void SetClassHint(Display* display, Window window) {
+  const char* resourceName = getenv("RESOURCE_NAME");
+  std::string instance = resourceName && *resourceName ? resourceName : program_invocation_short_name;
+  std::string className = program_invocation_short_name;
+  if (!className.empty()) className[0] = static_cast<char>(toupper(static_cast<unsigned char>(className[0])));
+  XClassHint hint{instance.data(), className.data()};
+  XSetClassHint(display, window, &hint);
+}
+
+void SetPid(Display* display, Window window, Atom netWmPid) {
+  long pid = getpid();
+  XChangeProperty(display, window, netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+}
+
+// The client leader of the process: an unmapped window on a connection that stays open until the
+// process ends, so that the group outlives the windows of any one thread. 0 when there is no
+// display.
+Window ClientLeader() {
+  static const Window leader = [] () -> Window {
+    std::unique_ptr<Connection> connection = Connection::Open();
+    if (!connection) return 0;
+    Display* display = DisplayOf(*connection);
+    Window window = XCreateWindow(display, connection->Root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                  CopyFromParent, 0, nullptr);
+    XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    SetClassHint(display, window);
+    SetPid(display, window, AtomsOf(*connection).netWmPid);
+    XChangeProperty(display, window, AtomsOf(*connection).wmClientLeader, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&window), 1);
+    XFlush(display);
+    connection.release();  // its window lives as long as the process
+    return window;
+  }();
+  return leader;
+}
 
 void SetIcons(Display* display, Window window, Atom property, const std::vector<IconImage>& icons) {
   std::vector<long> data;
@@ -143,13 +185,16 @@ void ServerWindow::StackBelow(WindowId sibling) const {
 void ServerWindow::SetTopLevelProperties(const TopLevelProperties& properties) const {
   Display* display = DisplayOf(*connection_);
   const Atoms& atoms = AtomsOf(*connection_);
-  Atom protocols[] = {atoms.wmDeleteWindow};
-  XSetWMProtocols(display, id_, protocols, 1);
+  // The ping lets the window manager tell a hung window from a busy program.
+  Atom protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
+  XSetWMProtocols(display, id_, protocols, 2);
 
+  const Window leader = ClientLeader();
   XWMHints hints{};
-  hints.flags = InputHint | StateHint;
+  hints.flags = InputHint | StateHint | (leader ? WindowGroupHint : 0);
   hints.input = True;
   hints.initial_state = properties.startIconic ? IconicState : NormalState;
+  hints.window_group = leader;
   XSizeHints size{};
   size.flags = properties.explicitPosition ? (USPosition | USSize) : (PPosition | PSize);
   size.x = properties.rect.left;
@@ -161,14 +206,13 @@ void ServerWindow::SetTopLevelProperties(const TopLevelProperties& properties) c
     size.min_width = size.max_width = AtLeastOne(size.width);
     size.min_height = size.max_height = AtLeastOne(size.height);
   }
-  std::string name = program_invocation_short_name;
-  std::string className = properties.className;
-  XClassHint classHint{name.data(), className.data()};
-  XSetWMProperties(display, id_, nullptr, nullptr, nullptr, 0, &size, &hints, &classHint);
+  XSetWMProperties(display, id_, nullptr, nullptr, nullptr, 0, &size, &hints, nullptr);
+  SetClassHint(display, id_);
+  if (leader)
+    XChangeProperty(display, id_, atoms.wmClientLeader, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&leader), 1);
 
-  long pid = getpid();
-  XChangeProperty(display, id_, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
-                  1);
+  SetPid(display, id_, atoms.netWmPid);
   long type = static_cast<long>(properties.dialog ? atoms.netWmWindowTypeDialog : atoms.netWmWindowTypeNormal);
   XChangeProperty(display, id_, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);

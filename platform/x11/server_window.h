@@ -34,7 +34,6 @@ struct TopLevelProperties {
   bool resizable = true;
   bool minimizable = true;
   bool maximizable = true;
-  std::string className;
   std::vector<IconImage> icons;
 };
 

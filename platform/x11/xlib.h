@@ -5,6 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "connection.h"
@@ -17,10 +21,12 @@ struct Atoms {
   Atom wmDeleteWindow;
   Atom wmState;
   Atom wmChangeState;
+  Atom wmClientLeader;
   Atom netWmName;
   Atom netWmIconName;
   Atom netWmIcon;
   Atom netWmPid;
+  Atom netWmPing;
   Atom netWmState;
   Atom netWmStateModal;
   Atom netWmStateHidden;
@@ -48,6 +54,15 @@ struct ChannelMask {
   int bits = 0;
 };
 
+// The input method of a connection and the input contexts of its top-level windows.
+struct InputMethodState {
+  XIM method = nullptr;
+  bool opened = false;  // an opening was tried
+  XIMStyle style = 0;
+  std::map<Window, XIC> contexts;
+  Window focused = 0;  // the top-level window that has the keyboard
+};
+
 struct Connection::State {
   Display* display = nullptr;
   int screen = 0;
@@ -58,6 +73,7 @@ struct Connection::State {
   Atoms atoms{};
   ChannelMask red, green, blue;
   int dpi = 96;
+  std::unique_ptr<InputMethodState> inputMethod = std::make_unique<InputMethodState>();
 };
 
 inline Display* DisplayOf(const Connection& connection) { return connection.state().display; }
@@ -65,6 +81,14 @@ inline const Atoms& AtomsOf(const Connection& connection) { return connection.st
 
 // Xlib's region behind a region (made empty when it has none yet).
 ::Region NativeRegion(const Region& region);
+
+// Offers an event to the input method; true when the method took it (a dead key, a key of a
+// sequence), and the event is then not the layer's.
+bool FilterThroughInputMethod(const Connection& connection, XEvent& event);
+// The text a key press types through the focused window's input context, UTF-8; none when the
+// keys go without an input method.
+std::optional<std::string> TypedText(const Connection& connection, XKeyEvent& key);
+void CloseInputMethod(Connection::State& state);
 
 // Reads a property of 32-bit items; empty when it is missing or of another format.
 std::vector<long> ReadCardinals(const Connection& connection, Window window, Atom property, Atom type);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -622,6 +623,83 @@ TEST_F(ConsoleRun, APrintJobUnderWayGoesOutWholeWhenTheRunIsTerminated) {
       << result.err.substr(0, 4000);
   std::error_code error;
   EXPECT_EQ(fs::file_size(printed / "ManyLines-print.txt", error), textLength);
+}
+
+// The console and its boxes are one program to the window manager: one WM_CLASS, one leader.
+TEST_F(ConsoleRun, TheConsoleAndItsBoxesCarryTheRunnersClassAndLeader) {
+  auto host = Start({"Ticker"});
+  Window console = WaitForConsole("Ticker", "Running");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  const std::string runnerClass{"tolvane\0Tolvane\0", 16};
+  EXPECT_EQ(screen().Text(console, "WM_CLASS"), runnerClass);
+  const std::vector<long> leader = screen().Cardinals(console, "WM_CLIENT_LEADER");
+  ASSERT_EQ(leader.size(), 1u);
+  EXPECT_EQ(screen().Text(static_cast<Window>(leader[0]), "WM_CLASS"), runnerClass);
+
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  Window box = screen().WaitForTitle([](const std::string& t) { return t == "Halt Program"; }, 20s);
+  ASSERT_NE(box, 0u) << host->ErrorSoFar();
+  EXPECT_EQ(screen().Text(box, "WM_CLASS"), runnerClass);
+  EXPECT_EQ(screen().Cardinals(box, "WM_CLIENT_LEADER"), leader);
+  screen().Activate(box);
+  screen().Tap(XK_y);
+  auto result = host->Finish(30s);
+  EXPECT_TRUE(Traced(result.err, "event: VorelNotifyJavaProgramHalted")) << result.err;
+}
+
+// How many pixels of the window's right edge, on its middle row, are not the text's white
+// background: the vertical scroll bar.
+int RightBarWidth(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  XImage* row = XGetImage(display, window, 0, attributes.height / 2, attributes.width, 1, AllPlanes, ZPixmap);
+  if (!row) return -1;
+  int x = attributes.width - 1;
+  while (x >= 0 && (XGetPixel(row, x, 0) & 0xffffff) != 0xffffff) --x;
+  XDestroyImage(row);
+  return attributes.width - 1 - x;
+}
+
+// The desktop's Xft.dpi (as xrdb sets it) sizes the console: fonts, buttons, bar and scroll bars.
+TEST_F(ConsoleRun, AConsoleAt192DotsPerInchIsTwiceAsLarge) {
+  struct Seen {
+    int buttonHeight = 0, barHeight = 0, scrollBar = 0;
+  };
+  auto look = [&](const char* resources) {
+    Display* display = screen().display();
+    const Atom manager = XInternAtom(display, "RESOURCE_MANAGER", False);
+    XChangeProperty(display, screen().Root(), manager, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources), static_cast<int>(strlen(resources)));
+    XSync(display, False);
+    auto host = Start({"ManyLines", "300"});
+    Window console = WaitForConsole("ManyLines", "Finished ");
+    Seen seen;
+    EXPECT_NE(console, 0u) << host->ErrorSoFar();
+    if (console) {
+      auto buttons = WaitForButtons(console);
+      if (!buttons.empty()) seen.buttonHeight = screen().Place(buttons[0]).bottom - screen().Place(buttons[0]).top;
+      for (Window child : screen().Children(console)) {
+        const RECT place = screen().Place(child);
+        if (screen().Children(child).size() == 13)
+          seen.barHeight = place.bottom - place.top;
+        else  // once painted: white text background left of the bar
+          WaitFor([&] { return (seen.scrollBar = RightBarWidth(display, child)) > 0 && seen.scrollBar < 100; }, 10s);
+      }
+      screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    }
+    host->Finish(30s);
+    XDeleteProperty(display, screen().Root(), manager);
+    XSync(display, False);
+    return seen;
+  };
+  const Seen normal = look("Xft.dpi:\t96\n");
+  const Seen doubled = look("Xft.dpi:\t192\n");
+  EXPECT_EQ(normal.scrollBar, 16);
+  EXPECT_EQ(doubled.scrollBar, 32);
+  // The buttons follow their font, whose faces round their heights: twice within a few pixels.
+  EXPECT_NEAR(doubled.buttonHeight, 2 * normal.buttonHeight, 6) << normal.buttonHeight << " " << doubled.buttonHeight;
+  EXPECT_GT(doubled.barHeight, normal.barHeight + normal.buttonHeight * 2 / 3)
+      << normal.barHeight << " " << doubled.barHeight;
 }
 
 // The display goes away while the window is open: the run ends in order, nothing hangs.

@@ -48,7 +48,7 @@ check_includes() {
 
 # Xlib's display macros that the layer may use like functions.
 macros='BlackPixel|WhitePixel|ConnectionNumber|DefaultColormap|DefaultDepth|DefaultScreen|DefaultVisual|DefaultRootWindow|DisplayHeight|DisplayWidth|DisplayString|NextRequest|RootWindow|ScreenCount'
-calls='\b(X[A-Z][A-Za-z0-9]*|Xft[A-Z][A-Za-z0-9]*|Xkb[A-Z][A-Za-z0-9]*|Fc[A-Z][A-Za-z0-9]*|'"$macros"')\('
+calls='\b(X[A-Z][A-Za-z0-9]*|Xutf8[A-Z][A-Za-z0-9]*|Xft[A-Z][A-Za-z0-9]*|Xkb[A-Z][A-Za-z0-9]*|Xinerama[A-Z][A-Za-z0-9]*|Fc[A-Z][A-Za-z0-9]*|'"$macros"')\('
 
 # "function file" pairs, one a line.
 calls_in_code() {

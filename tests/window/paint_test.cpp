@@ -3,6 +3,8 @@
 // back from the screen.
 #include "window_test_support.h"
 
+#include <cstdio>
+
 namespace window_test {
 namespace {
 
@@ -260,6 +262,50 @@ TEST_F(Paint, FontsFollowTheirDescription) {
   EXPECT_EQ(MulDiv(-7, 3, 2), -11);
   EXPECT_EQ(MulDiv(5, 1, 0), -1);
   EXPECT_EQ(MulDiv(0x40000000, 8, 2), -1);
+}
+
+// The family fontconfig itself names for a pattern, as `fc-match` prints it.
+std::string FcMatchFamily(const std::string& pattern) {
+  FILE* pipe = popen(("fc-match -f '%{family[0]}' '" + pattern + "'").c_str(), "r");
+  char family[256] = {};
+  size_t got = pipe ? fread(family, 1, sizeof family - 1, pipe) : 0;
+  if (pipe) pclose(pipe);
+  return std::string(family, got);
+}
+
+TEST_F(Paint, AFaceIsTheOneFontconfigNamesForIt) {
+  const std::string courierAnswer = FcMatchFamily("Courier New");
+  const std::string monospaceAnswer = FcMatchFamily("monospace");
+  ASSERT_FALSE(courierAnswer.empty());
+  // The test tells the two apart only when fontconfig answers the two differently.
+  ASSERT_NE(courierAnswer, monospaceAnswer) << "install a metric-compatible family for Courier New";
+  HWND window = WhiteWindow();
+  auto drawn = [&](const std::string& face, BYTE pitch, TEXTMETRICA* metrics) {
+    LOGFONTA description{};
+    description.lfHeight = -15;
+    description.lfPitchAndFamily = pitch;
+    strncpy(description.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectA(&description);
+    RECT box{0, 0, 300, 40};
+    Draw(window, [&](HDC dc) {
+      SelectObject(dc, font);
+      GetTextMetricsA(dc, metrics);
+      ExtTextOutA(dc, 4, 4, ETO_OPAQUE, &box, "Hamburg 0Oil1", 13, nullptr);
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    });
+    std::string ink;
+    for (int y = 4; y < 4 + metrics->tmHeight; ++y)
+      for (int x = 4; x < 4 + 13 * metrics->tmAveCharWidth; ++x) ink += user().PixelAt(window, x, y) == kWhite ? '.' : '#';
+    DeleteObject(font);
+    return ink;
+  };
+  TEXTMETRICA asked{}, named{}, generic{};
+  const std::string courier = drawn("Courier New", 0, &asked);
+  EXPECT_EQ(courier, drawn(courierAnswer, 0, &named)) << courierAnswer;
+  EXPECT_EQ(asked.tmHeight, named.tmHeight);
+  EXPECT_EQ(asked.tmAveCharWidth, named.tmAveCharWidth);
+  EXPECT_NE(courier, drawn("", FIXED_PITCH | FF_MODERN, &generic)) << monospaceAnswer;
+  EXPECT_FALSE(asked.tmPitchAndFamily & TMPF_FIXED_PITCH);
 }
 
 TEST_F(Paint, AClassOwnDcKeepsItsAttributes) {

@@ -1,0 +1,337 @@
+// What an X desktop expects of every window: one WM_CLASS for the whole process, a client leader
+// that groups the windows, and answers to the window manager's ping.
+#include "window_test_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <future>
+#include <thread>
+
+namespace window_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Desktop : public WindowTest {};
+
+Window Xid(HWND window) { return static_cast<Window>(reinterpret_cast<uintptr_t>(window)); }
+
+// The instance and class of WM_CLASS, read from the server.
+std::pair<std::string, std::string> ClassOf(Display* display, Window window) {
+  XClassHint hint{};
+  std::pair<std::string, std::string> names;
+  if (XGetClassHint(display, window, &hint)) {
+    names = {hint.res_name, hint.res_class};
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  return names;
+}
+
+// The top-level window of that title, 0 when there is none (yet).
+Window TopLevelTitled(Display* display, const std::string& title) {
+  Window root, parent, *children = nullptr, found = 0;
+  unsigned count = 0;
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (title == name) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Where a window is on the screen.
+RECT PlaceOf(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return RECT{x, y, x + attributes.width, y + attributes.height};
+}
+
+// Shows a message box from the calling thread and, while it is up, reads where the server shows
+// it and the sizes of its buttons (child windows), then cancels it.
+struct BoxSeen {
+  RECT place{};
+  std::vector<RECT> buttons;
+};
+
+BoxSeen ShowAndMeasureBox(HWND owner, const char* title) {
+  BoxSeen seen;
+  auto looker = std::async(std::launch::async, [&] {
+    User other;
+    Window box = 0;
+    for (int tries = 0; tries < 250 && !box; ++tries) {
+      std::this_thread::sleep_for(20ms);
+      box = TopLevelTitled(other.display(), title);
+      if (box) {
+        // Shown: mapped, with its buttons.
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(other.display(), box, &attributes);
+        if (attributes.map_state != IsViewable) box = 0;
+      }
+    }
+    if (box) {
+      seen.place = PlaceOf(other.display(), box);
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      XQueryTree(other.display(), box, &root, &parent, &children, &count);
+      for (unsigned i = 0; i < count; ++i) seen.buttons.push_back(PlaceOf(other.display(), children[i]));
+      if (children) XFree(children);
+    }
+    // Cancel, as the box's button sends it (the keyboard may not be the box's yet).
+    if (box) PostMessageA(reinterpret_cast<HWND>(box), WM_COMMAND, IDCANCEL, 0);
+  });
+  MessageBoxA(owner, "A box that shows where it is", title, MB_OKCANCEL);
+  looker.get();
+  return seen;
+}
+
+struct Identity {
+  std::pair<std::string, std::string> wmClass;
+  std::vector<long> leader;
+  Window group = 0;
+};
+
+Identity IdentityOf(Display* display, Window window, User& user) {
+  Identity identity;
+  identity.wmClass = ClassOf(display, window);
+  identity.leader = user.Cardinals(reinterpret_cast<HWND>(window), "WM_CLIENT_LEADER");
+  if (XWMHints* hints = XGetWMHints(display, window)) {
+    if (hints->flags & WindowGroupHint) identity.group = hints->window_group;
+    XFree(hints);
+  }
+  return identity;
+}
+
+TEST_F(Desktop, EveryWindowOfTheProcessHasOneClassAndOneLeader) {
+  HWND frame = CreateTopLevel("frame");
+  WaitUntilShown(frame);
+  std::string className = program_invocation_short_name;
+  className[0] = static_cast<char>(toupper(className[0]));
+  const std::pair<std::string, std::string> expected{program_invocation_short_name, className};
+  EXPECT_EQ(expected.second, "Window_tests");
+  Identity own = IdentityOf(user().display(), Xid(frame), user());
+  EXPECT_EQ(own.wmClass, expected);
+  ASSERT_EQ(own.leader.size(), 1u);
+  EXPECT_NE(own.leader[0], static_cast<long>(Xid(frame)));
+  EXPECT_EQ(static_cast<long>(own.group), own.leader[0]);
+  // The leader itself names the process and leads itself.
+  const Window leader = static_cast<Window>(own.leader[0]);
+  EXPECT_EQ(ClassOf(user().display(), leader), expected);
+  EXPECT_EQ(user().Cardinals(reinterpret_cast<HWND>(leader), "WM_CLIENT_LEADER"), own.leader);
+  EXPECT_EQ(user().Cardinals(reinterpret_cast<HWND>(leader), "_NET_WM_PID"), std::vector<long>{getpid()});
+
+  // A message box and a window of another thread belong to the same group.
+  HWND box = nullptr;
+  Identity boxIdentity;
+  auto helper = std::async(std::launch::async, [&] {
+    User other;
+    Window found = 0;
+    for (int tries = 0; tries < 200 && !found; ++tries) {
+      std::this_thread::sleep_for(20ms);
+      found = TopLevelTitled(other.display(), "Identity");
+    }
+    box = reinterpret_cast<HWND>(found);
+    if (found) boxIdentity = IdentityOf(other.display(), found, other);
+    other.Tap(XK_Return);
+  });
+  MessageBoxA(frame, "A box", "Identity", MB_OK);
+  helper.wait();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(boxIdentity.wmClass, expected);
+  EXPECT_EQ(boxIdentity.leader, own.leader);
+  EXPECT_EQ(boxIdentity.group, leader);
+
+  std::promise<Identity> fromThread;
+  std::thread([&] {
+    HWND window = CreateWindowExA(0, RecordingClass(), "other thread", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    User other;
+    fromThread.set_value(IdentityOf(other.display(), Xid(window), other));
+    DestroyWindow(window);
+  }).join();
+  Identity threadIdentity = fromThread.get_future().get();
+  EXPECT_EQ(threadIdentity.wmClass, expected);
+  EXPECT_EQ(threadIdentity.leader, own.leader);
+}
+
+// The window manager's ping, sent as EWMH describes it; the answer comes back on the root.
+bool PingAnswered(Display* display, Window window, Time stamp) {
+  XEvent answer;
+  while (XCheckTypedWindowEvent(display, DefaultRootWindow(display), ClientMessage, &answer))
+    if (answer.xclient.message_type == XInternAtom(display, "WM_PROTOCOLS", False) &&
+        static_cast<Atom>(answer.xclient.data.l[0]) == XInternAtom(display, "_NET_WM_PING", False) &&
+        static_cast<Time>(answer.xclient.data.l[1]) == stamp && static_cast<Window>(answer.xclient.data.l[2]) == window)
+      return true;
+  return false;
+}
+
+void SendPing(Display* display, Window window, Time stamp) {
+  XEvent ping{};
+  ping.xclient.type = ClientMessage;
+  ping.xclient.window = window;
+  ping.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  ping.xclient.format = 32;
+  ping.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "_NET_WM_PING", False));
+  ping.xclient.data.l[1] = static_cast<long>(stamp);
+  ping.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(display, window, False, NoEventMask, &ping);
+  XSync(display, False);
+}
+
+TEST_F(Desktop, TheWindowsThreadAnswersThePingWhileItReadsItsMessages) {
+  HWND window = CreateTopLevel("ping");
+  WaitUntilShown(window);
+  Display* display = user().display();
+  auto protocols = user().Cardinals(window, "WM_PROTOCOLS");
+  EXPECT_NE(std::find(protocols.begin(), protocols.end(), static_cast<long>(XInternAtom(display, "_NET_WM_PING", False))),
+            protocols.end());
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+
+  // While the thread does not read its messages, nothing answers.
+  SendPing(display, Xid(window), 1234);
+  XSync(display, False);
+  EXPECT_FALSE(PingAnswered(display, Xid(window), 1234));
+  EXPECT_TRUE(PumpUntil([&] {
+    XSync(display, False);
+    return PingAnswered(display, Xid(window), 1234);
+  }));
+  XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+}
+
+TEST_F(Desktop, DeadKeysAndComposeTypeThroughTheInputMethod) {
+  HWND window = CreateTopLevel("typing");
+  WaitUntilShown(window);
+  ASSERT_TRUE(PumpUntil([&] { return user().KeyboardFocus() == Xid(window); }));
+  recorder().Clear();
+  user().Tap(XK_dead_acute);
+  user().Tap(XK_e);
+  user().Tap(XK_dead_grave);
+  user().Tap(XK_A, {XK_Shift_L});
+  user().Tap(XK_Multi_key);
+  user().Tap(XK_e);
+  user().Tap(XK_apostrophe);
+  user().Tap(XK_x);
+  ASSERT_TRUE(PumpUntil([&] { return recorder().Find(window, WM_CHAR).size() >= 4; }));
+  PumpFor(50);
+  std::vector<WPARAM> characters;
+  for (auto& message : recorder().Find(window, WM_CHAR)) characters.push_back(message.wParam);
+  EXPECT_EQ(characters, (std::vector<WPARAM>{0xE9, 0xC0, 0xE9, 'x'}));
+}
+
+// The desktop's resources (RESOURCE_MANAGER on the root), as xrdb sets them: connections opened
+// afterwards read them.
+void SetResources(Display* display, const std::string& resources) {
+  Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+  if (resources.empty())
+    XDeleteProperty(display, DefaultRootWindow(display), property);
+  else
+    XChangeProperty(display, DefaultRootWindow(display), property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(display, False);
+}
+
+// What a thread that opens its connection now measures: scroll bars, a window's client area
+// beside them, and a message box's buttons.
+struct Measured {
+  int scrollBar = 0;
+  SIZE client{};
+  int buttonHeight = 0;
+  int buttonWidth = 0;
+};
+
+// The thread stays until the test ends: the server would give the identifiers of its windows to
+// the next connection.
+Measured MeasureOnNewConnection(std::vector<std::thread>& threads, std::shared_future<void> end) {
+  std::promise<Measured> result;
+  threads.emplace_back([&result, end] {
+    Measured measured;
+    measured.scrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    HWND window = CreateWindowExA(0, RecordingClass(), "measured", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, 50, 50,
+                                  400, 300, nullptr, nullptr, nullptr, nullptr);
+    RECT client{};
+    GetClientRect(window, &client);
+    measured.client = SIZE{client.right, client.bottom};
+    BoxSeen box = ShowAndMeasureBox(nullptr, "Measured");
+    if (!box.buttons.empty()) {
+      measured.buttonHeight = box.buttons[0].bottom - box.buttons[0].top;
+      measured.buttonWidth = box.buttons[0].right - box.buttons[0].left;
+    }
+    DestroyWindow(window);
+    result.set_value(measured);
+    end.wait();
+  });
+  return result.get_future().get();
+}
+
+TEST_F(Desktop, TheLayersOwnMeasuresGrowWithTheDisplaysResolution) {
+  struct Case {
+    const char* resources;
+    int scrollBar;
+    int buttonHeight;
+  } cases[] = {
+      {"", 16, 23},
+      {"Xft.dpi:\t96\n", 16, 23},
+      {"Xft.dpi:\t192\n", 32, 46},
+      {"Xft.antialias:\t1\nXft.dpi:\t144\n", 24, 35},
+  };
+  std::promise<void> end;
+  std::shared_future<void> ended = end.get_future().share();
+  std::vector<std::thread> threads;
+  for (const Case& c : cases) {
+    SetResources(user().display(), c.resources);
+    Measured measured = MeasureOnNewConnection(threads, ended);
+    EXPECT_EQ(measured.scrollBar, c.scrollBar) << c.resources;
+    EXPECT_EQ(measured.client.cx, 400 - c.scrollBar) << c.resources;
+    EXPECT_EQ(measured.client.cy, 300 - c.scrollBar) << c.resources;
+    EXPECT_EQ(measured.buttonHeight, c.buttonHeight) << c.resources;
+    // The buttons are at least 75 pixels wide at 96 dots per inch, and grow alike.
+    EXPECT_GE(measured.buttonWidth, 75 * c.scrollBar / 16) << c.resources;
+  }
+  SetResources(user().display(), "");
+  end.set_value();
+  for (auto& thread : threads) thread.join();
+}
+
+std::string Text(const RECT& rect) {
+  return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," + std::to_string(rect.right) + "," +
+         std::to_string(rect.bottom);
+}
+
+// Xvfb shows one monitor, told through Xinerama (the choice among several is tested without a
+// server): the work area is the window manager's part of it, and a box is centred on that part.
+TEST_F(Desktop, BoxesAreCentredOnTheWorkAreaOfTheOwnersMonitor) {
+  Display* display = user().display();
+  const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
+  // A panel of 40 pixels along the top and one of 100 at the left, as a window manager tells it.
+  const long area[4] = {100, 40, 924, 728};
+  XChangeProperty(display, DefaultRootWindow(display), workArea, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(display, False);
+  const RECT expected{100, 40, 1024, 768};
+  RECT got{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &got, 0));
+  EXPECT_EQ(Text(got), Text(expected));
+  for (POINT at : {POINT{150, 100}, POINT{800, 600}, POINT{-200, -100}}) {
+    HWND owner = CreateTopLevel("owner", at.x, at.y, 300, 200);
+    WaitUntilShown(owner);
+    BoxSeen box = ShowAndMeasureBox(owner, "Where");
+    EXPECT_NEAR((box.place.left + box.place.right) / 2.0, (expected.left + expected.right) / 2.0, 1) << Text(box.place);
+    EXPECT_NEAR((box.place.top + box.place.bottom) / 2.0, (expected.top + expected.bottom) / 2.0, 1) << Text(box.place);
+    DestroyWindow(owner);
+  }
+  XDeleteProperty(display, DefaultRootWindow(display), workArea);
+  XSync(display, False);
+}
+
+}  // namespace
+}  // namespace window_test
