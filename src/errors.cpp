@@ -107,11 +107,16 @@ int ShowStringTableMessage(int titleId, int textId, UINT style, ...) {
 
 void LogLine(const char* format, ...) {
   if (!loggingEnabled) return;
-  char line[2048];
+  char line[2048 + 2];
   va_list values;
   va_start(values, format);
   int length = wvsprintfA(line, format, values);
   va_end(values);
+  // The line and its end go out in one write, so the bridge's lines on the same handle never land
+  // inside it. Once written the bytes are the kernel's and survive the runner's crash; forcing
+  // them to disk on every line would make a logged run many times slower.
+  line[length++] = '\r';
+  line[length++] = '\n';
 
   std::lock_guard guard(logLock);
   DWORD written = 0;
@@ -119,9 +124,4 @@ void LogLine(const char* format, ...) {
     return ReportLogFailure(IDS_UNABLE_TO_WRITE_TO_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
   if (written != static_cast<DWORD>(length))
     return ReportLogFailure(IDS_WRITE_TO_LOG_FILE_FAILED, static_cast<int32_t>(written), length);
-  if (!WriteFile(settings.logFile, "\r\n", 2, &written, nullptr))
-    return ReportLogFailure(IDS_UNABLE_TO_WRITE_TO_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
-  if (written != 2) return ReportLogFailure(IDS_WRITE_TO_LOG_FILE_FAILED, static_cast<int32_t>(written), 2);
-  if (!FlushFileBuffers(settings.logFile))
-    return ReportLogFailure(IDS_UNABLE_TO_FLUSH_LOG_FILE, static_cast<int32_t>(GetLastError()), 0);
 }
