@@ -33,10 +33,10 @@ void LogLine(int number, const char* format, ...) {
   std::lock_guard guard(writeLock);
   HANDLE file = logHandle;
   DWORD written = 0;
+  // One plain write per whole line: it survives the runner's crash without being forced to disk.
   // A log that cannot be written is given up: the bridge has nobody to report it to, and the
   // runner's own log lines will show the failure.
-  if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) || !FlushFileBuffers(file))
-    enabled = false;
+  if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) enabled = false;
 }
 
 }  // namespace tolvane::bridge

@@ -131,42 +131,38 @@ int ShowStringTableMessage(int titleId, int textId, UINT style, ...) {
 
 namespace {
 
-// Writes one line and its CR LF and flushes them; on failure sets the message and its inserts.
+// Writes one line, its CR LF included; on failure sets the message and its inserts.
 bool WriteLogLine(const char* line, int length, int* messageId, int32_t* first, int32_t* second) {
   DWORD written = 0;
   *second = 0;
   if (!WriteFile(settings.logFile, line, static_cast<DWORD>(length), &written, nullptr)) {
     *messageId = IDS_UNABLE_TO_WRITE_TO_LOG_FILE;
     *first = static_cast<int32_t>(GetLastError());
-  } else if (written != static_cast<DWORD>(length)) {
+    return false;
+  }
+  if (written != static_cast<DWORD>(length)) {
     *messageId = IDS_WRITE_TO_LOG_FILE_FAILED;
     *first = static_cast<int32_t>(written);
     *second = length;
-  } else if (!WriteFile(settings.logFile, "\r\n", 2, &written, nullptr)) {
-    *messageId = IDS_UNABLE_TO_WRITE_TO_LOG_FILE;
-    *first = static_cast<int32_t>(GetLastError());
-  } else if (written != 2) {
-    *messageId = IDS_WRITE_TO_LOG_FILE_FAILED;
-    *first = static_cast<int32_t>(written);
-    *second = 2;
-  } else if (!FlushFileBuffers(settings.logFile)) {
-    *messageId = IDS_UNABLE_TO_FLUSH_LOG_FILE;
-    *first = static_cast<int32_t>(GetLastError());
-  } else {
-    return true;
+    return false;
   }
-  return false;
+  return true;
 }
 
 }  // namespace
 
 void LogLine(const char* format, ...) {
   if (!loggingEnabled) return;
-  char line[2048];
+  char line[2048 + 2];
   va_list values;
   va_start(values, format);
   int length = wvsprintfA(line, format, values);
   va_end(values);
+  // The line and its end go out in one write, so the bridge's lines on the same handle never land
+  // inside it. Once written the bytes are the kernel's and survive the runner's crash; forcing
+  // them to disk on every line would make a logged run many times slower.
+  line[length++] = '\r';
+  line[length++] = '\n';
 
   int messageId = 0;
   int32_t first = 0, second = 0;

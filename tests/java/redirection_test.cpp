@@ -38,6 +38,43 @@ TEST(JavaRedirection, EchoedInputShowsEachLineWholeAndOneEndMark) {
   EXPECT_EQ(Count(written, "^Z"), 1u);
 }
 
+// The runner and the bridge write the same log handle from their own threads while input is
+// read: every line must stay whole, each with its own line end, none cut into by the other's.
+TEST(JavaRedirection, ALoggedRunKeepsEveryLogLineWhole) {
+  Workspace& workspace = Workspace::Get();
+  const int lines = 400;
+  std::string text;
+  for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\n";
+  auto input = workspace.WriteFile("logged.in", text);
+  auto output = workspace / "logged.out";
+  auto log = workspace / "logged.log";
+  HostRun run = java_run::RunHost({"run", "--log", log.string(), "--classpath", workspace.Classes().string(),
+                                   "--input", input.string(), "--output", output.string(), "InputPieces"});
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+
+  std::string logText = java_run::ReadWholeFile(log);
+  ASSERT_TRUE(logText.ends_with("\r\n")) << logText;
+  size_t tolvaneLines = 0, bridgeLines = 0, received = 0;
+  for (size_t start = 0; start < logText.size();) {
+    size_t end = logText.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = logText.substr(start, end - start);
+    start = end + 2;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    size_t close = line.find("] ");
+    ASSERT_TRUE(line.starts_with("[") && close != std::string::npos) << line;
+    EXPECT_EQ(line.find('[', 1), std::string::npos) << "two lines in one: " << line;
+    bool bridge = line.compare(close, 14, "] From tldll: ") == 0;
+    bridgeLines += bridge;
+    tolvaneLines += !bridge;
+    received += line.find("] From tldll: Input line received") != std::string::npos;
+  }
+  EXPECT_GT(tolvaneLines, 0u);
+  EXPECT_GT(bridgeLines, 0u);
+  EXPECT_EQ(received, static_cast<size_t>(lines));
+}
+
 TEST(JavaRedirection, APrintJobFollowsTheFinishNoticeAndHoldsExactlyTheOutput) {
   Workspace& workspace = Workspace::Get();
   const std::string expected = java_run::LauncherOutput("ManyLines", {"3000"}, "/dev/null");
