@@ -292,12 +292,6 @@ class ConsoleRun : public ::testing::Test {
     size_t a = trace.find(first + "\n"), b = trace.find(second + "\n");
     return a != std::string::npos && b != std::string::npos && a < b;
   }
-  // The console's text window: of the frame's children the one without children of its own.
-  Window TextWindowOf(Window console) {
-    for (Window child : screen().Children(console))
-      if (screen().Children(child).empty()) return child;
-    return 0;
-  }
   // The pixels of a window as the screen shows them.
   std::string Pixels(Window window) {
     RECT place = screen().Place(window);
