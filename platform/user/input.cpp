@@ -53,13 +53,24 @@ LPARAM PointParameter(POINT point) {
 }
 
 // Keeps what the input method typed for TranslateMessage; the number goes with the press. Texts
-// of presses that were never translated (an accelerator took them) give way to newer ones.
+// of presses that were never translated (an accelerator took them) give way to newer ones, but
+// only far beyond what a user types ahead of a busy window; a press whose text is gone is
+// translated from its key instead.
 DWORD KeepTyped(ThreadState& thread, const std::string& utf8) {
-  constexpr size_t kKept = 64;
+  constexpr size_t kKept = 8192;
   if (thread.typed.size() >= kKept) thread.typed.pop_front();
   if (++thread.lastTyped == 0) thread.lastTyped = 1;
   thread.typed.emplace_back(thread.lastTyped, Utf8ToCp1252(utf8));
   return static_cast<DWORD>(thread.lastTyped) << 16;
+}
+
+// The input method also returns the control codes of keys such as Delete, which type nothing on
+// the Windows keyboard; those keys are translated from their key alone.
+bool IsPrintableText(const std::string& text) {
+  if (text.empty()) return false;
+  for (unsigned char byte : text)
+    if (byte < 0x20 || byte == 0x7f) return false;
+  return true;
 }
 
 std::string TakeTyped(ThreadState& thread, WORD number) {
@@ -193,7 +204,7 @@ void QueueKeyEvent(ThreadState& thread, const x11::Event& event) {
   // What the input method typed wins, except where the key's code is the Windows keyboard's
   // own: control characters, Enter, Backspace, Tab and Escape.
   DWORD typed = 0;
-  if (!event.text.empty() && !alt && !control && !x11::TypesControlCode(event.effectiveKeysym))
+  if (IsPrintableText(event.text) && !alt && !control && !x11::TypesControlCode(event.effectiveKeysym))
     typed = KeepTyped(thread, event.text);
   // Without a focus window, keys go to the active window as system keys, as documented.
   HWND target = thread.focus;
@@ -278,10 +289,10 @@ BOOL TranslateMessage(const MSG* message) {
   if (auto number = static_cast<WORD>(message->lPrivate >> 16)) {
     std::string typed = TakeTyped(CurrentThread(), number);
     for (unsigned char character : typed) PostMessageA(message->hwnd, WM_CHAR, character, message->lParam);
-    return !typed.empty();
+    if (!typed.empty()) return TRUE;
   }
   auto keycode = static_cast<unsigned>(((message->lParam >> 16) & 0xff) + 8);
-  unsigned state = message->lPrivate;
+  unsigned state = message->lPrivate & 0xffff;  // above it: the number of a typed text
   unsigned long keysym = tolvane::x11::EffectiveKeysym(*connection, keycode, state);
   const bool control = (state & tolvane::x11::kControlMask) != 0;
   const bool alt = (state & tolvane::x11::kAltMask) != 0;
