@@ -94,6 +94,10 @@ void FreeWhatTheParseLeft() {
 // ---- The runner's routines and the layer's calls that the parser uses.
 
 std::atomic<int32_t> loggingEnabled;
+RedirectionFile inputFile;
+RedirectionFile outputFile;
+std::atomic<int32_t> printJob;
+TextBuffer printText;
 
 namespace {
 
@@ -139,7 +143,28 @@ HANDLE CreateFileA(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HA
   return INVALID_HANDLE_VALUE;
 }
 
-BOOL CloseHandle(HANDLE) { Finding("a handle was closed that was never opened"); }
+// The open of a redirection file runs on a thread of its own; here it runs at once, and the
+// wait for it ends with it. No IDE is there to ask for the run's end meanwhile.
+HANDLE const kOpeningThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x7e57));
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE routine, LPVOID argument, DWORD, LPDWORD) {
+  routine(argument);
+  return kOpeningThread;
+}
+HANDLE OpenEventA(DWORD, BOOL, LPCSTR) { return nullptr; }
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL, DWORD) {
+  if (count == 0 || handles[0] != kOpeningThread) Finding("a wait for the opening missed its thread");
+  return WAIT_OBJECT_0;
+}
+DWORD WaitForSingleObject(HANDLE handle, DWORD) {
+  if (handle != kOpeningThread) Finding("a wait for a handle that was never made");
+  return WAIT_OBJECT_0;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  if (handle != kOpeningThread) Finding("a handle was closed that was never opened");
+  return TRUE;
+}
 DWORD GetFileType(HANDLE) { Finding("the type of a refused file was asked for"); }
 int _open_osfhandle(intptr_t, int) { Finding("a refused file was turned into a descriptor"); }
 FILE* _fdopen(int, const char*) { Finding("a refused file was turned into a stream"); }
@@ -418,7 +443,7 @@ void ResetSettings() {
   settings = RunnerSettings{};
   printJob = 0;
   printText = TextBuffer{};
-  inputFile = outputFile = nullptr;
+  inputFile = outputFile = RedirectionFile{};
   loggingEnabled = 0;
   observed = Observed{};
 }
