@@ -8,6 +8,7 @@
 // exit code 0), and whatever the parse allocated is freed then, as the end of the process would.
 // No file is ever opened: every redirection file is refused as if access were denied, so the
 // fuzzer cannot create or empty files; the unit tests open real ones.
+#include <algorithm>
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
 #include <unistd.h>
@@ -261,7 +262,12 @@ class Model {
     return value;
   }
 
-  static int32_t Number(const std::string& token) { return atoi(token.c_str()); }
+  // Decimal as atoi reads it, kept to 32 bits: beyond them the nearest end of the range.
+  static int64_t WideNumber(const std::string& token) { return strtoll(token.c_str(), nullptr, 10); }
+  static bool Fits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+  static int32_t Number(const std::string& token) {
+    return static_cast<int32_t>(std::clamp<int64_t>(WideNumber(token), INT32_MIN, INT32_MAX));
+  }
 
   int32_t Flag(int messageId) {
     const std::string token = Required();
@@ -272,9 +278,9 @@ class Model {
 
   int32_t NonZero(int messageId) {
     const std::string token = Required();
-    const int32_t value = Number(token);
-    if (value == 0) End(messageId, token);
-    return value;
+    const int64_t value = WideNumber(token);
+    if (value == 0 || !Fits(value)) End(messageId, token);
+    return static_cast<int32_t>(value);
   }
 
   void Properties() {

@@ -65,6 +65,7 @@ class Session {
   void Announce(RecordKind kind) { reader_.Announce(kind); }
 
   void Drain() {
+    ++drains_;
     while (auto record = reader_.Next()) {
       consumed_ += Encoded(*record);
       returned_.push_back(*record);
@@ -80,6 +81,8 @@ class Session {
   }
 
   const std::vector<Record>& Returned() const { return returned_; }
+  // How often the host has read so far: an event set after a read is seen again.
+  size_t Drains() const { return drains_; }
 
  private:
   void CheckRoundTrip() const {
@@ -105,6 +108,7 @@ class Session {
   std::string fed_;
   std::string consumed_;
   std::vector<Record> returned_;
+  size_t drains_ = 0;
 };
 
 // Any bytes, announcements and reads.
@@ -123,15 +127,17 @@ void FuzzAnyStream(FuzzedDataProvider& input) {
 // Records in the order a run sends them: diagnostics at start-up, print jobs from the console
 // while the program runs, at its end the exception text and then the print job of -p, and
 // more print jobs from the console after that. Each record follows its event; an event set again
-// before the host saw it counts once. An exception text never starts like a diagnostic. The
-// reader tells an exception text from a print job announced with it by the order of the end of
-// a run, so a console print job is read before an exception text is sent.
+// before the host saw it counts once, one set after the host read counts again. An exception
+// text never starts like a diagnostic. The reader tells an exception text from a print job
+// announced with it by the order of the end of a run, so a console print job is read before an
+// exception text is sent.
 void FuzzRunnerStream(FuzzedDataProvider& input) {
   enum Stage { StartUp, Running, Ended };
   Session session(input);
   std::vector<Record> sent;
   Stage stage = StartUp;
   bool printJobUnread = false;
+  size_t drainsAtAnnouncement = 0;
   while (input.remaining_bytes() > 0) {
     Record record{AnyKind(input), 0, input.ConsumeRandomLengthString(80)};
     switch (record.kind) {
@@ -150,7 +156,11 @@ void FuzzRunnerStream(FuzzedDataProvider& input) {
         if (stage == StartUp) stage = Running;
         break;
     }
-    if (sent.empty() || sent.back().kind != record.kind || input.ConsumeBool()) session.Announce(record.kind);
+    const bool announcementSeen = session.Drains() != drainsAtAnnouncement;
+    if (sent.empty() || sent.back().kind != record.kind || announcementSeen || input.ConsumeBool()) {
+      session.Announce(record.kind);
+      drainsAtAnnouncement = session.Drains();
+    }
     sent.push_back(record);
     session.Feed(Encoded(record));
     if (input.ConsumeBool()) {

@@ -95,7 +95,6 @@ class Run {
   void SuspendVm(bool suspend);
   void Terminate();
   void CollectRemainingNotices();
-  void CollectNotices(size_t count);
   void StartRelays();
   bool OutputShownOnThisTerminal() const;
   int Outcome(int exitCode) const;
@@ -257,12 +256,9 @@ void Run::OnNotice(int slot) {
   }
 }
 
-void Run::CollectRemainingNotices() { CollectNotices(notices_.size()); }
-
-// The first `count` notices that are set now, handled in slot order.
-void Run::CollectNotices(size_t count) {
+void Run::CollectRemainingNotices() {
   std::vector<HANDLE> handles;
-  for (size_t i = 0; i < count; ++i) handles.push_back(notices_[i]->Handle());
+  for (auto& notice : notices_) handles.push_back(notice->Handle());
   for (;;) {
     DWORD which = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 0);
     if (which >= handles.size()) return;
@@ -282,9 +278,6 @@ void Run::ReadIdePipe() {
     return;
   }
   reader_.Feed(buffer, got);
-  // Every record read was announced before its first byte was written: its announcement is
-  // counted before the record is parsed.
-  CollectNotices(SlotExceptionOutput + 1);
   HandleRecords();
 }
 

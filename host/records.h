@@ -1,13 +1,12 @@
 // Reading the runner's records from the IDE pipe. Each record is announced by its event; events
 // only say "at least one", so the reader counts the announcements it saw and tells the kinds
-// apart by the runner's order where the count cannot; never by a record's text.
+// apart by their layout where the count cannot.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "contract/ide_link.h"
 
@@ -35,17 +34,14 @@ class RecordReader {
   size_t Leftover() const { return buffer_.size(); }
 
  private:
-  std::optional<RecordKind> Classify();
-  std::optional<RecordKind> KindAtTheEnd() const;
-  std::optional<std::vector<uint32_t>> LengthWords() const;
-  bool Pending(RecordKind kind) const;
+  RecordKind Classify() const;
+  bool LooksLikeDiagnostic() const;
   uint32_t WordAt(size_t offset) const;
 
   std::string buffer_;
   bool finished_ = false;
   int announced_[3] = {0, 0, 0};
   RecordKind last_ = RecordKind::Diagnostic;
-  bool countingFromTheEnd_ = false;
 };
 
 }  // namespace vorel

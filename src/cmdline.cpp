@@ -248,7 +248,9 @@ void ParseApplet(char** cursor) {
   settings.appletText2 = NextOptionValue(cursor);
   settings.appletNumber1 = NumberValue(RequiredToken(cursor));
   settings.appletNumber2 = NumberValue(RequiredToken(cursor));
-  SplitAppletParameters(NextOptionValue(cursor));
+  char* parameters = NextOptionValue(cursor);
+  SplitAppletParameters(parameters);
+  if (settings.appletParams.count == 0) free(parameters);  // otherwise the list points into it
 }
 
 void ParseArguments(char** cursor) {

@@ -60,53 +60,17 @@ TEST(RecordReader, TellsKindsApartWhenAnnouncementsRunTogether) {
   EXPECT_EQ(reader.Leftover(), 0u);
 }
 
-TEST(RecordReader, AnEmptyExceptionTextIsWholeWithItsLength) {
+TEST(RecordReader, AnEmptyExceptionTextIsReadWhenThePipeEnds) {
   RecordReader reader;
   reader.Announce(RecordKind::Exception);
   std::string bytes = Exception("");
   reader.Feed(bytes.data(), bytes.size());
+  EXPECT_FALSE(reader.Next());  // could still be the start of a longer record
+  reader.Finish();
   auto record = reader.Next();
   ASSERT_TRUE(record);
   EXPECT_EQ(record->kind, RecordKind::Exception);
   EXPECT_EQ(record->text, "");
-}
-
-// The kind comes from the announcements, never from the text: an exception text may begin with
-// the diagnostics' prefix (a thread printed it just before main threw).
-TEST(RecordReader, AnExceptionTextThatBeginsLikeADiagnosticIsAnExceptionText) {
-  RecordReader reader;
-  reader.Announce(RecordKind::Diagnostic);
-  std::string start = Diagnostic("-java /x");
-  reader.Feed(start.data(), start.size());
-  ASSERT_EQ(Drain(reader).size(), 1u);
-  reader.Announce(RecordKind::Exception);
-  reader.Announce(RecordKind::PrintJob);
-  std::string end = Exception("Tolvane: tick\njava.lang.IllegalStateException: boom\n") + PrintJob(0, "Tolvane: tick\n");
-  reader.Feed(end.data(), end.size());
-  auto records = Drain(reader);
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].kind, RecordKind::Exception);
-  EXPECT_EQ(records[0].text, "Tolvane: tick\njava.lang.IllegalStateException: boom\n");
-  EXPECT_EQ(records[1].kind, RecordKind::PrintJob);
-  EXPECT_EQ(records[1].text, "Tolvane: tick\n");
-}
-
-// Diagnostics still waiting together with the end's records, their events run together: the end
-// of the run tells them apart, whatever the texts hold.
-TEST(RecordReader, DiagnosticsThatRanTogetherWithTheEndOfTheRunAreToldApartAtItsEnd) {
-  RecordReader reader;
-  reader.Announce(RecordKind::Diagnostic);
-  reader.Announce(RecordKind::Exception);
-  std::string bytes = Diagnostic("one") + Diagnostic("two") + Exception("Tolvane: not a diagnostic\n");
-  reader.Feed(bytes.data(), bytes.size());
-  EXPECT_FALSE(reader.Next());  // more diagnostics could still come before the exception text
-  reader.Finish();
-  auto records = Drain(reader);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1].kind, RecordKind::Diagnostic);
-  EXPECT_EQ(records[1].text, "Tolvane: two");
-  EXPECT_EQ(records[2].kind, RecordKind::Exception);
-  EXPECT_EQ(records[2].text, "Tolvane: not a diagnostic\n");
 }
 
 TEST(RecordReader, PrintJobFromTheConsoleKeepsItsOrigin) {
