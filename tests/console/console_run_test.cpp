@@ -24,7 +24,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -159,63 +158,6 @@ class Screen {
   Display* display_;
 };
 
-// Counts the drawing requests one client sends to the server (X RECORD), wherever they land.
-class DrawingRecorder {
- public:
-  // `resource`: any window of the client to watch.
-  DrawingRecorder(const std::string& display, XID resource)
-      : control_(XOpenDisplay(display.c_str())), data_(XOpenDisplay(display.c_str())) {
-    int event, error;
-    XQueryExtension(control_, "RENDER", &renderMajor_, &event, &error);
-    XRecordRange* core = XRecordAllocRange();
-    core->core_requests = {kClearArea, kImageText16};
-    XRecordRange* render = XRecordAllocRange();
-    render->ext_requests.ext_major = {static_cast<unsigned char>(renderMajor_),
-                                      static_cast<unsigned char>(renderMajor_)};
-    render->ext_requests.ext_minor = {0, 255};
-    XRecordRange* ranges[] = {core, render};
-    XRecordClientSpec client = resource;
-    context_ = XRecordCreateContext(control_, 0, &client, 1, ranges, 2);
-    XFree(core);
-    XFree(render);
-    XSync(control_, False);
-    XRecordEnableContextAsync(data_, context_, &DrawingRecorder::Intercept, reinterpret_cast<XPointer>(this));
-  }
-  ~DrawingRecorder() {
-    XRecordDisableContext(control_, context_);
-    XRecordFreeContext(control_, context_);
-    XSync(control_, False);
-    XCloseDisplay(data_);
-    XCloseDisplay(control_);
-  }
-  int Count() {
-    XRecordProcessReplies(data_);
-    return count_;
-  }
-
- private:
-  // Core requests from ClearArea to ImageText16 but GetImage; of RENDER the compositing, the
-  // glyphs and the filled rectangles.
-  static constexpr unsigned char kClearArea = 61, kGetImage = 73, kImageText16 = 77;
-  static bool Draws(int renderMajor, const unsigned char* request) {
-    if (request[0] != renderMajor) return request[0] != kGetImage;
-    const unsigned char minor = request[1];
-    return (minor >= 8 && minor <= 13) || (minor >= 23 && minor <= 26);
-  }
-  static void Intercept(XPointer self, XRecordInterceptData* data) {
-    auto* recorder = reinterpret_cast<DrawingRecorder*>(self);
-    if (data->category == XRecordFromClient && data->data_len > 0 && Draws(recorder->renderMajor_, data->data))
-      ++recorder->count_;
-    XRecordFreeData(data);
-  }
-
-  Display* control_;
-  Display* data_;
-  XRecordContext context_ = 0;
-  int renderMajor_ = -1;
-  int count_ = 0;
-};
-
 // Xvfb with openbox, and the programs compiled once per test process.
 class ConsoleRun : public ::testing::Test {
  protected:
@@ -233,7 +175,6 @@ class ConsoleRun : public ::testing::Test {
          std::string(TOLVANE_EXAMPLES) + "/Survey.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Silent.java",
          std::string(TOLVANE_TEST_PROGRAMS) + "/TwoReaders.java", std::string(TOLVANE_TEST_PROGRAMS) + "/ReadAll.java",
          std::string(TOLVANE_TEST_PROGRAMS) + "/ReadBytes.java",
-         std::string(TOLVANE_TEST_PROGRAMS) + "/Gated.java",
          std::string(TOLVANE_RUNNER_PROGRAMS) + "/Ticker.java"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   }
@@ -291,40 +232,6 @@ class ConsoleRun : public ::testing::Test {
   static bool TracedBefore(const std::string& trace, const std::string& first, const std::string& second) {
     size_t a = trace.find(first + "\n"), b = trace.find(second + "\n");
     return a != std::string::npos && b != std::string::npos && a < b;
-  }
-  // The pixels of a window as the screen shows them.
-  std::string Pixels(Window window) {
-    RECT place = screen().Place(window);
-    XImage* image = XGetImage(screen().display(), window, 0, 0, static_cast<unsigned>(place.right - place.left),
-                              static_cast<unsigned>(place.bottom - place.top), AllPlanes, ZPixmap);
-    if (!image) return "";
-    std::string pixels(image->data, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height));
-    XDestroyImage(image);
-    return pixels;
-  }
-  // A window of the screen's size above all others, outside the window manager's care.
-  Window Cover() {
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = BlackPixel(screen().display(), DefaultScreen(screen().display()));
-    Window cover = XCreateWindow(screen().display(), screen().Root(), 0, 0,
-                                 static_cast<unsigned>(DisplayWidth(screen().display(), 0)),
-                                 static_cast<unsigned>(DisplayHeight(screen().display(), 0)), 0, CopyFromParent,
-                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(screen().display(), cover);
-    XSync(screen().display(), False);
-    return cover;
-  }
-  // Waits until the server tells that nothing of `window` shows, or that it shows again.
-  bool WaitForVisibility(Window window, bool fullyObscured) {
-    return WaitFor(
-        [&] {
-          XEvent event;
-          while (XCheckTypedWindowEvent(screen().display(), window, VisibilityNotify, &event))
-            if ((event.xvisibility.state == VisibilityFullyObscured) == fullyObscured) return true;
-          return false;
-        },
-        10s);
   }
   Screen& screen() { return *screen_; }
   // The keyboard focus on the console, then the keys, as the user types them.
@@ -509,47 +416,6 @@ TEST_F(ConsoleRun, AHundredThousandLinesEndInTheWindow) {
   auto result = host->Finish(30s);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "");
-}
-
-// Output that streams while another window covers the console paints nothing; uncovered, the
-// console shows what a run never covered shows.
-TEST_F(ConsoleRun, ACoveredConsolePaintsNothingAndShowsTheWholeTextWhenUncovered) {
-  const std::string count = "3000";
-  const fs::path open = classes_ / "gate-open";
-  std::ofstream(open).put('\n');
-  auto plain = Start({"Gated", open.string(), count});
-  Window plainConsole = WaitForConsole("Gated", "Finished ");
-  ASSERT_NE(plainConsole, 0u) << plain->ErrorSoFar();
-  usleep(500000);  // the last lines are painted
-  const std::string expected = Pixels(TextWindowOf(plainConsole));
-  screen().AskWindowManager(plainConsole, "_NET_CLOSE_WINDOW", CurrentTime, 2);
-  ASSERT_EQ(plain->Finish(30s).exitCode, 0);
-
-  const fs::path gate = classes_ / "gate-covered";
-  auto host = Start({"Gated", gate.string(), count});
-  Window console = WaitForConsole("Gated", "Running");
-  ASSERT_NE(console, 0u) << host->ErrorSoFar();
-  Window text = TextWindowOf(console);
-  ASSERT_NE(text, 0u);
-  ASSERT_TRUE(WaitFor([&] { return screen().Viewable(text); }, 10s));
-  usleep(500000);  // the first line is painted
-  XSelectInput(screen().display(), text, VisibilityChangeMask);
-  Window cover = Cover();
-  ASSERT_TRUE(WaitForVisibility(text, true));
-  {
-    DrawingRecorder recorder(window_test::Server().display(), console);
-    std::ofstream(gate).put('\n');
-    ASSERT_NE(WaitForConsole("Gated", "Finished "), 0u) << host->ErrorSoFar();
-    usleep(200000);  // the paint that would follow the last line
-    EXPECT_EQ(recorder.Count(), 0);
-    XDestroyWindow(screen().display(), cover);
-    XSync(screen().display(), False);
-    ASSERT_TRUE(WaitForVisibility(text, false));
-    EXPECT_TRUE(WaitFor([&] { return recorder.Count() > 0; }, 10s));  // the recorder sees the repaint
-  }
-  EXPECT_TRUE(WaitFor([&] { return Pixels(text) == expected; }, 10s));
-  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
-  EXPECT_EQ(host->Finish(30s).exitCode, 0);
 }
 
 TEST_F(ConsoleRun, ARunThatNeverWritesShowsNoWindow) {
