@@ -27,18 +27,6 @@ int32_t fontPending;
 char frameClassName[256];
 HANDLE startupEvent;
 
-// The IDE's own defaults, for a run whose command line gives no console properties.
-ConsoleProperties DefaultConsoleSettings() {
-  ConsoleProperties defaults{};
-  defaults.dialogFontSize = 8;
-  defaults.spacesPerTab = 8;
-  defaults.textRows = 25;
-  defaults.textCols = 80;
-  defaults.fontSize = 10;
-  strcpy(defaults.fontName, "Courier New");
-  defaults.caretWidth = 2;
-  return defaults;
-}
 
 int32_t settingsReceived;
 
@@ -120,6 +108,18 @@ DWORD WINAPI ConsoleGuiThread(LPVOID) {
 }
 
 }  // namespace
+
+ConsoleProperties DefaultConsoleSettings() {
+  ConsoleProperties defaults{};
+  defaults.dialogFontSize = 8;
+  defaults.spacesPerTab = 8;
+  defaults.textRows = 25;
+  defaults.textCols = 80;
+  defaults.fontSize = 10;
+  strcpy(defaults.fontName, "Courier New");
+  defaults.caretWidth = 2;
+  return defaults;
+}
 
 void InitConsoleModule(ConsoleProperties properties) {
   SetButtonBarFontSize(properties.dialogFontSize);

@@ -110,6 +110,8 @@ extern ConsoleProperties consoleSettings;
 
 // ---- Creation and lookups (tlcon.cpp).
 // Receives the console properties (on the main thread, before other threads exist).
+// The IDE's own defaults, for a run whose command line gives no console properties.
+ConsoleProperties DefaultConsoleSettings();
 void InitConsoleModule(ConsoleProperties properties);
 // Starts the console's GUI thread; returns when the frame exists and `consoleWindow` is set.
 void CreateConsole();

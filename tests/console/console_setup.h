@@ -21,15 +21,7 @@ inline void MakeConsole(const char* programName) {
   setenv("VOREL_SESSION", ("console-test-" + std::to_string(getpid())).c_str(), 1);
   runnerInstance = GetModuleHandleA(nullptr);
   settings.className = const_cast<char*>(programName);
-  ConsoleProperties properties{};
-  properties.dialogFontSize = 8;
-  properties.spacesPerTab = 8;
-  properties.textRows = 25;
-  properties.textCols = 80;
-  properties.fontSize = 10;
-  strcpy(properties.fontName, "Courier New");
-  properties.caretWidth = 2;
-  InitConsoleModule(properties);
+  InitConsoleModule(DefaultConsoleSettings());
   CreateConsole();
   MarkConsoleVisible();
   // As in the runner, the process ends at once around the console's GUI thread, which runs
