@@ -115,11 +115,14 @@ bool InputWithoutWaiting() { return inputWithoutWaiting; }
 InputAnswer ReadInputLine() {
   // Output queued before the request needs no wait here: the runner takes output first whenever
   // both events are set, so a prompt still reaches it before its line is asked for, without a
-  // hand-over between the threads for every line.
-  InputAnswer answer = Input().Request([] {
-    LogLine(203, "Input line requested");
-    Events().SignalLineWanted();
-  });
+  // hand-over between the threads for every line. An echoed line from a block is queued as the
+  // read takes it, so it stands among the output where the runner's own echo would.
+  InputAnswer answer = Input().Request(
+      [] {
+        LogLine(203, "Input line requested");
+        Events().SignalLineWanted();
+      },
+      [](const std::string& line) { WriteOutput(line.data(), line.size()); });
   if (answer.error)
     LogLine(206, "Read error passed to the program: \"%s\"", answer.error->c_str());
   else if (answer.line.empty())
@@ -132,6 +135,12 @@ InputAnswer ReadInputLine() {
 bool AnswerInputLine(const char* line, size_t length) {
   if (Input().Answer(line, length)) return true;
   LogLine(207, "Input line ignored: no read is waiting for it");
+  return false;
+}
+
+bool AnswerInputBlock(const char* lines, size_t length, bool echo) {
+  if (Input().Answer(lines, length, true, echo)) return true;
+  LogLine(207, "Input lines ignored: no read is waiting for them");
   return false;
 }
 

@@ -35,6 +35,9 @@ bool InputWithoutWaiting();
 // so that a prompt printed without a line end is shown before the program waits.
 InputAnswer ReadInputLine();
 bool AnswerInputLine(const char* line, size_t length);
+// Answers with whole lines that this and the following reads take one by one; with `echo` each
+// is queued as output when a read takes it.
+bool AnswerInputBlock(const char* lines, size_t length, bool echo);
 void SetInputError(std::string message);
 
 void SetExitHandler(void (*handler)());

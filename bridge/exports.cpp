@@ -29,6 +29,11 @@ extern "C" TLDLL_EXPORT int DLL_SetLineToReadLength(const char* line, int length
   return AnswerInputLine(line, static_cast<size_t>(length)) ? 1 : 0;
 }
 
+extern "C" TLDLL_EXPORT int DLL_SetLinesToRead(const char* lines, int length, int echo) {
+  if (length <= 0 || !lines) return 0;
+  return AnswerInputBlock(lines, static_cast<size_t>(length), echo != 0) ? 1 : 0;
+}
+
 extern "C" TLDLL_EXPORT int DLL_SetReadError(const char* message) {
   SetInputError(message ? message : "");
   return 1;

@@ -40,6 +40,14 @@ int DLL_SetLineToRead(const char* line);
 // As DLL_SetLineToRead, with the length given, so that a line may hold NUL bytes.
 int DLL_SetLineToReadLength(const char* line, int length);
 
+// Answers one kNeedALine, for input from a file on disk, with a block of `length` bytes of whole
+// lines, each ending with "\n" (NUL bytes allowed): the waiting read takes the first line and
+// later reads take the others in order without signalling; the next kNeedALine comes once every
+// line is taken. With echo 1 each line is queued as program output when a read takes it, so that
+// it stands among the output where the read took it. The library copies the block before
+// returning. Returns 1, or 0 when no read waits or the block is empty (nothing is kept).
+int DLL_SetLinesToRead(const char* lines, int length, int echo);
+
 // Called just before an empty answer: the waiting read fails with java.io.IOException carrying
 // the message instead of ending the input. Returns 1.
 int DLL_SetReadError(const char* message);
@@ -71,6 +79,7 @@ struct Imports {
   decltype(&DLL_SetLogging) setLogging;
   decltype(&DLL_SetLineToReadLength) setLineToReadLength;
   decltype(&DLL_GetWrittenLine) getWrittenLine;
+  decltype(&DLL_SetLinesToRead) setLinesToRead;
   decltype(&DLL_SetReadError) setReadError;
   decltype(&DLL_OutputPending) outputPending;
   decltype(&DLL_SetExitHandler) setExitHandler;
@@ -94,6 +103,7 @@ inline const char* ImportExports(HMODULE library, Imports* imports) {
   find(imports->setLogging, "DLL_SetLogging");
   find(imports->setLineToReadLength, "DLL_SetLineToReadLength");
   find(imports->getWrittenLine, "DLL_GetWrittenLine");
+  find(imports->setLinesToRead, "DLL_SetLinesToRead");
   find(imports->setReadError, "DLL_SetReadError");
   find(imports->outputPending, "DLL_OutputPending");
   find(imports->setExitHandler, "DLL_SetExitHandler");

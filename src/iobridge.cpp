@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file_lines.h"
 #include "tlcon.h"
 
 tldll::Imports bridge;
@@ -17,9 +18,13 @@ constexpr int kConsoleLineBuffer = 1024;  // the console's line editor gives at 
 
 int32_t inputAtEnd;
 int32_t endMarkEchoed;
-// The last line read from the input file. A line reaches the program whole however long it is:
+// The lines last read from the input file: one, or from a file on disk a block of them that the
+// bridge serves without asking for each. A line reaches the program whole however long it is:
 // cutting it would change what the program reads.
-TextBuffer fileLine;
+TextBuffer fileLines;
+// A read error met after the lines of a block: the program meets it at its next request, once it
+// has taken those lines. Empty when none is pending.
+char pendingReadError[256];
 
 // For the end of the run: set while a fetched text is being delivered, and while this thread
 // reads a line of the input file (a relayed terminal can keep it there; nothing it holds can be
@@ -47,59 +52,51 @@ bool SignalNeedsConsole(bool needALine) {
 // The C library's error code of a stream call that failed.
 int LastErrorCode() { return errno != 0 ? errno : EIO; }
 
-// Room for one more byte, a line feed that may be added and the terminator.
-void MakeRoomInFileLine() {
-  if (fileLine.length + 3 <= fileLine.capacity) return;
-  char* grown = nullptr;
-  int32_t capacity = fileLine.capacity == 0 ? kConsoleLineBuffer : fileLine.capacity * 2;
-  if (fileLine.capacity <= INT32_MAX / 2)
-    grown = static_cast<char*>(realloc(fileLine.text, static_cast<size_t>(capacity)));
-  if (!grown) ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "an input line");
-  fileLine.text = grown;
-  fileLine.capacity = capacity;
-}
-
-// Reads up to and including a line feed, or to the end of the file; NUL bytes are kept.
-void ReadFileLine(FILE* input) {
-  fileLine.length = 0;
-  for (;;) {
-    MakeRoomInFileLine();
-    int c = GetCharUnlocked(input);  // this thread alone reads the file
-    if (c == EOF) return;
-    fileLine.text[fileLine.length++] = static_cast<char>(c);
-    if (c == '\n') return;
-  }
-}
-
-int32_t EndOfInputLine() {
+void AnswerEndOfInput() {
   inputAtEnd = 1;
   if (settings.echoInput && !endMarkEchoed) {
     endMarkEchoed = 1;
     DeliverOutputLine("^Z\n", 3);
   }
-  return 0;
+  bridge.setLineToReadLength("", 0);
 }
 
-// The next line of the input file in fileLine, with its length. Once the end of the run has
-// taken the input file, every read meets the end of input.
-int32_t NextFileLine() {
-  fileLine.length = 0;
-  MakeRoomInFileLine();
-  FILE* input = inputAtEnd ? nullptr : BorrowRedirectionFile(&inputFile);
-  if (!input) return EndOfInputLine();
-  if (!feof(input)) ReadFileLine(input);
-  int readError = ferror(input) ? LastErrorCode() : 0;
-  if (readError != 0) clearerr(input);
-  ReturnRedirectionFile(&inputFile);
-  if (readError != 0) {
-    // The program's read fails with the C library's text; the line handed over is empty.
-    bridge.setReadError(strerror(readError));
-    return fileLine.length = 0;
+// The program's read fails with the C library's text; the line handed over is empty.
+void AnswerReadError(const char* message) {
+  bridge.setReadError(message);
+  bridge.setLineToReadLength("", 0);
+}
+
+// Lines of the input file into fileLines: a block of them from a file on disk, else one, since a
+// pipe or a terminal may not have the next line yet. Once the end of the run has taken the input
+// file, every read meets the end of input.
+void AnswerFromInputFile() {
+  if (pendingReadError[0] != '\0') {
+    AnswerReadError(pendingReadError);
+    pendingReadError[0] = '\0';
+    return;
   }
-  if (fileLine.length == 0) return EndOfInputLine();
-  if (fileLine.text[fileLine.length - 1] != '\n') fileLine.text[fileLine.length++] = '\n';
-  if (settings.echoInput) DeliverOutputLine(fileLine.text, fileLine.length);
-  return fileLine.length;
+  FILE* input = inputAtEnd ? nullptr : BorrowRedirectionFile(&inputFile);
+  if (!input) return AnswerEndOfInput();
+  fileLines.length = 0;
+  int readError = 0;
+  LineBlockResult result = ReadLineBlock(input, &fileLines, settings.inputFromDisk ? kFileLineBlock : 1, &readError);
+  if (result == LineBlockResult::kFailed) clearerr(input);
+  ReturnRedirectionFile(&inputFile);
+  if (result == LineBlockResult::kNoMemory)
+    ReportFatalError(IDS_OUT_OF_MEMORY_ALLOCATING_SPACE_FOR_STRING, "an input line");
+  if (result == LineBlockResult::kFailed) {
+    if (fileLines.length == 0) return AnswerReadError(strerror(readError));
+    snprintf(pendingReadError, sizeof pendingReadError, "%s", strerror(readError));
+  }
+  if (fileLines.length == 0) return AnswerEndOfInput();
+  if (settings.inputFromDisk) {
+    // The bridge echoes each line as the program takes it.
+    bridge.setLinesToRead(fileLines.text, fileLines.length, settings.echoInput);
+    return;
+  }
+  if (settings.echoInput) DeliverOutputLine(fileLines.text, fileLines.length);
+  bridge.setLineToReadLength(fileLines.text, fileLines.length);
 }
 
 // A failed write or flush ends the run with its report: output must never vanish silently.
@@ -126,19 +123,16 @@ int32_t NextConsoleLine(char* buffer) {
 }
 
 void AnswerLineRequest(char* consoleLine) {
-  char* line = consoleLine;
-  int32_t length;
   if (settings.inputRedirected) {
     waitingForInput = 1;
-    length = NextFileLine();
-    line = fileLine.text;
+    AnswerFromInputFile();
     waitingForInput = 0;
-  } else {
-    // Output keeps being delivered while the console waits for the user.
-    length = NextConsoleLine(consoleLine);
+    return;
   }
-  line[length] = '\0';
-  bridge.setLineToReadLength(line, length);
+  // Output keeps being delivered while the console waits for the user.
+  int32_t length = NextConsoleLine(consoleLine);
+  consoleLine[length] = '\0';
+  bridge.setLineToReadLength(consoleLine, length);
 }
 
 HANDLE haveALine;

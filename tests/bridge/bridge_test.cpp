@@ -214,6 +214,46 @@ TEST_F(BridgeTest, TwoReadingThreadsAreServedOneLineAtATime) {
   EXPECT_EQ(run.Count('R'), 6);
 }
 
+// Input from a file on disk comes in blocks of whole lines, read by the runner's own reader, and
+// each read takes one line of a block as it took one line per request: only the requests differ.
+TEST_F(BridgeTest, LinesOfABlockReadAsLinesAnsweredOneByOne) {
+  struct Case {
+    const char* what;
+    const char* program;
+    std::string input;
+    std::vector<std::string> options;
+    std::string output;
+    int requests;
+  };
+  const std::string longLine(100000, 'z');
+  std::string prompted, answers;
+  for (int i = 0; i < 100; ++i) {
+    answers += "answer" + std::to_string(i) + "\n";
+    prompted += "p" + std::to_string(i) + "> answer" + std::to_string(i) + "\ngot answer" + std::to_string(i) + "\n";
+  }
+  const std::vector<std::string> blocks = {"--blocks", "65536"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), blocks.begin(), blocks.end());
+    return more;
+  };
+  const Case cases[] = {
+      {"end of input, read again", "ReadToEnd", "x\ny", blocks, "line:x\nline:y\neof\nagain=-1\n", 3},
+      {"a line longer than a block goes whole", "ReadToEnd", "ab\n" + longLine + "\nc\n", blocks,
+       "line:ab\nline:" + longLine + "\nline:c\neof\nagain=-1\n", 4},
+      {"a read error after lines of a block", "ReadError", "one\ntwo\nthree\n", with({"--fail-after", "10"}),
+       "line:one\nline:two\nIOException: Input/output error\n", 2},
+      {"two readers share a block", "TwoReaders", "a\nb\nc\nd\ne\nf\n", blocks, "[a, b, c, d, e, f]\n", 1},
+      {"each line echoed as a read takes it", "Prompts", answers, with({"--echo"}), prompted, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HarnessRun run = RunProgram(c.program, c.options, &c.input);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.Output(), c.output);
+    EXPECT_EQ(run.Count('R'), c.requests);
+  }
+}
+
 TEST_F(BridgeTest, SystemExitReachesTheExitHandlerWithItsOutputStillFetchable) {
   HarnessRun run = RunProgram("ExitAfterOutput");
   EXPECT_EQ(run.exitStatus, 3);

@@ -8,13 +8,17 @@
 //   "F <n>\n" followed by n bytes     initialize failed with this exception
 //   "E\n"                             the run is over
 // With --output FILE the output goes to that file instead, written and flushed per block as the
-// runner does for an output file.
+// runner does for an output file. With --blocks BOUND the input is answered as the runner answers
+// a file on disk, in blocks of whole lines read by the runner's own reader (--echo: echoed by the
+// bridge); --fail-after N makes the input's reads fail with EIO once N bytes were read.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <jni.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "contract/tldll.h"
+#include "file_lines.h"
 #include "javavm.h"
 #include "win32.h"
 
@@ -41,6 +46,9 @@ struct Options {
   std::string output;
   std::string input;
   std::optional<std::string> readError;
+  int blockBound = 0;
+  bool echo = false;
+  long failAfter = -1;
   std::string log;
   std::string pauseOn;
   bool noEvents = false;
@@ -73,6 +81,9 @@ Options ParseOptions(int argc, char** argv) {
     else if (name == "--output") options.output = value(i);
     else if (name == "--input") options.input = value(i);
     else if (name == "--read-error") options.readError = value(i);
+    else if (name == "--blocks") options.blockBound = std::atoi(value(i).c_str());
+    else if (name == "--echo") options.echo = true;
+    else if (name == "--fail-after") options.failAfter = std::atol(value(i).c_str());
     else if (name == "--log") options.log = value(i);
     else if (name == "--pause-on") options.pauseOn = value(i);
     else if (name == "--no-events") options.noEvents = true;
@@ -157,10 +168,34 @@ void WaitUntilOutputDrained() {
 }
 
 // ---- The I/O thread.
+
+// A stream over the input file whose reads fail with EIO once `failAfter` bytes were read: a
+// device going bad in the middle of the file.
+struct FailingFile {
+  FILE* file;
+  long left;
+};
+
+ssize_t ReadUntilFailure(void* cookie, char* buffer, size_t size) {
+  auto* failing = static_cast<FailingFile*>(cookie);
+  if (failing->left <= 0) {
+    errno = EIO;
+    return -1;
+  }
+  size_t count = std::fread(buffer, 1, std::min(size, static_cast<size_t>(failing->left)), failing->file);
+  failing->left -= static_cast<long>(count);
+  return static_cast<ssize_t>(count);
+}
+
 class InputLines {
  public:
   void Open(const std::string& path) {
-    if (!path.empty() && !(file_ = std::fopen(path.c_str(), "rb"))) Fail("cannot open the input " + path);
+    if (path.empty()) return;
+    if (!(file_ = std::fopen(path.c_str(), "rb"))) Fail("cannot open the input " + path);
+    if (options.failAfter < 0) return;
+    failing_ = FailingFile{file_, options.failAfter};
+    cookie_io_functions_t io{ReadUntilFailure, nullptr, nullptr, nullptr};
+    if (!(file_ = fopencookie(&failing_, "rb", io))) Fail("fopencookie failed");
   }
   // The next line with its "\n", or empty at end of input.
   std::string Next() {
@@ -174,9 +209,33 @@ class InputLines {
     if (!line.empty() && line.back() != '\n') line += '\n';
     return line;
   }
+  // Answers a request as the runner does for a file on disk: a block of whole lines; a read
+  // error after some lines reaches the program at its next request.
+  void AnswerWithBlock() {
+    if (!pendingError_.empty()) {
+      bridge.setReadError(pendingError_.c_str());
+      pendingError_.clear();
+    } else if (file_) {
+      block_.length = 0;
+      int readError = 0;
+      if (ReadLineBlock(file_, &block_, options.blockBound, &readError) == LineBlockResult::kFailed) {
+        clearerr(file_);
+        pendingError_ = std::strerror(readError);
+      }
+      if (block_.length > 0) {
+        bridge.setLinesToRead(block_.text, block_.length, options.echo ? 1 : 0);
+        return;
+      }
+      if (!pendingError_.empty()) return AnswerWithBlock();
+    }
+    bridge.setLineToReadLength("", 0);
+  }
 
  private:
   FILE* file_ = nullptr;
+  FailingFile failing_{};
+  TextBuffer block_{};
+  std::string pendingError_;
 };
 
 void DeliverOutput(FILE* outputFile) {
@@ -213,6 +272,10 @@ void IoThread(HANDLE needALine, HANDLE haveALine, HANDLE stop) {
     if (which == WAIT_OBJECT_0 + 1) {
       ResetEvent(needALine);
       transcript.Mark('R');
+      if (options.blockBound > 0) {
+        input.AnswerWithBlock();
+        continue;
+      }
       std::string line = input.Next();
       if (line.empty() && options.readError) bridge.setReadError(options.readError->c_str());
       bridge.setLineToReadLength(line.data(), static_cast<int>(line.size()));

@@ -28,6 +28,14 @@ std::string LongLineInput() {
          "\n\0\0\r\nlast line without end"s;
 }
 
+// Far more than the runner hands over at once: many lines of many lengths, one of them longer
+// than all the others together, the last without a line end.
+std::string ManyBlocksInput() {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += std::to_string(i) + std::string(i * 13 % 200, 'b') + (i % 7 ? "\n" : "\r\n");
+  return text + std::string(300000, 'L') + "\nend";
+}
+
 TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
   const Program programs[] = {
       {"Hello", {}, "", 0},
@@ -41,6 +49,7 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
       {"BigPrint", {}, "", 0},
       {"ThreadTurns", {}, "", 0},
       {"LineReader", {}, LongLineInput(), 0},
+      {"LineReader", {}, ManyBlocksInput(), 0},
       {"ExitAfterOutput", {}, "", 0},
       {"ExitAfterMainReturned", {}, "", 0},
   };

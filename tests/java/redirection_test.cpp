@@ -1,5 +1,7 @@
 // Input files with echo, print jobs and input read errors, as a program and the IDE see them.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,79 @@ TEST(JavaRedirection, EchoedInputShowsEachLineWholeAndOneEndMark) {
   std::string written = java_run::ReadWholeFile(output);
   EXPECT_EQ(written, expected);
   EXPECT_EQ(Count(written, "^Z"), 1u);
+}
+
+// A program that prompts and prints between reads of every kind: with echo, each line stands
+// after the output written before the read that took it and before the output written after.
+// The expected text is what the runner wrote when it handed over one line per request.
+TEST(JavaRedirection, EchoedLinesStandBetweenTheOutputsWhereTheReadsTookThem) {
+  Workspace& workspace = Workspace::Get();
+  auto input = workspace.WriteFile("turns.in", "alpha\nbeta\n\ngamma\r\ndelta\nomega");
+  auto output = workspace / "turns.out";
+  HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--echo-input", input.string(),
+                                   "--output", output.string(), "EchoedTurns"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  EXPECT_EQ(java_run::ReadWholeFile(output),
+            "first> alpha\nbyte a\nbeta\nread 4 then 1 then 4\navailable 1\nsecond> read 1\n\ngamma\r\ndelta\nomega\n"
+            "got []\nnext> got [gamma]\nnext> got [delta]\nnext> ^Z\ngot [omega]\nnext> end, then -1 and 0\n");
+}
+
+// Checks what ReadCalls wrote against the lines it read: a call that finds nothing left of the
+// line before takes the next line, whose echo stands inside that call's braces (at the end, the
+// end mark, once), and each call returns what one line at a time gives. Empty when it all fits.
+std::string ReadCallsMismatch(const std::string& output, const std::vector<std::string>& lines) {
+  size_t at = 0, next = 0, left = 0;
+  bool endEchoed = false;
+  while (at < output.size() && output[at] == '{') {
+    const std::string where = "at byte " + std::to_string(at) + ", line " + std::to_string(next) + ": ";
+    ++at;
+    if (left == 0 && !endEchoed) {
+      const std::string echo = next < lines.size() ? lines[next] : "^Z\n";
+      if (output.compare(at, echo.size(), echo) != 0) return where + "the echo is not where the read took its line";
+      at += echo.size();
+      if (next < lines.size()) left = lines[next++].size();
+      else endEchoed = true;
+    }
+    size_t close = output.find('}', at);
+    if (close == std::string::npos) return where + "a call without its end";
+    const std::string call = output.substr(at, close - at);
+    at = close + 1;
+    std::string expected = "a" + std::to_string(left);
+    if (call.starts_with('r')) {
+      size_t asked = std::stoul(call.substr(1));
+      size_t taken = std::min(asked, left);
+      expected = "r" + std::to_string(asked) + ":" + (left > 0 ? std::to_string(taken) : "-1");
+      left -= taken;
+    }
+    if (call != expected) return where + "the call returned \"" + call.substr(0, 40) + "\", not " + expected;
+  }
+  if (!endEchoed) return "the end of input was never echoed";
+  const std::string tail = "\n" + std::to_string(lines.size()) + " lines\n";
+  return output.substr(at) == tail ? "" : "the output ends with \"" + output.substr(at, 40) + "\"";
+}
+
+// Enough lines for several blocks, one line longer than a block: the echo of every line still
+// stands where the read that took it stands, as when each line had a request of its own.
+TEST(JavaRedirection, EchoedLinesOfManyBlocksStandWhereEachReadTookThem) {
+  std::vector<std::string> lines = {"the first line of many\n"};
+  for (int i = 1; i < 3000; ++i)
+    lines.push_back("line " + std::to_string(i) + std::string(i * 7 % 300, 'x') + (i % 10 == 0 ? "\r\n" : "\n"));
+  lines.push_back(std::string(70000, 'y') + "\n");
+  lines.push_back("last line without its end");
+  std::string text;
+  for (const auto& line : lines) text += line;
+  lines.back() += "\n";
+  Workspace& workspace = Workspace::Get();
+  auto input = workspace.WriteFile("calls.in", text);
+  auto output = workspace / "calls.out";
+  HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--echo-input", input.string(),
+                                   "--output", output.string(), "ReadCalls"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  EXPECT_EQ(ReadCallsMismatch(java_run::ReadWholeFile(output), lines), "");
 }
 
 // The runner and the bridge write the same log handle from their own threads while input is
