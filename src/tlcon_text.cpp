@@ -168,9 +168,14 @@ void PaintPendingLines(HWND window) {
   if (!state->paintPending) return;
   state->paintPending = 0;
   if (TextIsHidden(window)) return;
-  state->lastPaintTime = GetTickCount();
   HDC dc = GetDC(window);
-  DrawText(window, dc, state->pendingFirstLine, state->pendingLastLine);
+  // A window wholly covered by others has nothing to draw into; the system repaints it whole
+  // when it shows again.
+  RECT drawable;
+  if (GetClipBox(dc, &drawable) != NULLREGION) {
+    state->lastPaintTime = GetTickCount();
+    DrawText(window, dc, state->pendingFirstLine, state->pendingLastLine);
+  }
   ReleaseDC(window, dc);
 }
 
