@@ -701,7 +701,7 @@ int RightBarWidth(Display* display, Window window) {
 // The desktop's Xft.dpi (as xrdb sets it) sizes the console: fonts, buttons, bar and scroll bars.
 TEST_F(ConsoleRun, AConsoleAt192DotsPerInchIsTwiceAsLarge) {
   struct Seen {
-    int buttonHeight = 0, barHeight = 0, scrollBar = 0;
+    int buttonHeight = 0, buttonLeft = 0, buttonTop = 0, barHeight = 0, scrollBar = 0;
   };
   auto look = [&](const char* resources) {
     Display* display = screen().display();
@@ -715,7 +715,13 @@ TEST_F(ConsoleRun, AConsoleAt192DotsPerInchIsTwiceAsLarge) {
     EXPECT_NE(console, 0u) << host->ErrorSoFar();
     if (console) {
       auto buttons = WaitForButtons(console);
-      if (!buttons.empty()) seen.buttonHeight = screen().Place(buttons[0]).bottom - screen().Place(buttons[0]).top;
+      const RECT frame = screen().Place(console);
+      if (!buttons.empty()) {
+        const RECT first = screen().Place(buttons[0]);
+        seen.buttonHeight = first.bottom - first.top;
+        seen.buttonLeft = first.left - frame.left;
+        seen.buttonTop = first.top - frame.top;
+      }
       for (Window child : screen().Children(console)) {
         const RECT place = screen().Place(child);
         if (screen().Children(child).size() == 13)
@@ -734,10 +740,15 @@ TEST_F(ConsoleRun, AConsoleAt192DotsPerInchIsTwiceAsLarge) {
   const Seen doubled = look("Xft.dpi:\t192\n");
   EXPECT_EQ(normal.scrollBar, 16);
   EXPECT_EQ(doubled.scrollBar, 32);
-  // The buttons follow their font, whose faces round their heights: twice within a few pixels.
+  // The bar's margins are its own: exactly twice. The buttons follow their font, whose faces
+  // round their heights: twice within a few pixels, and the bar with them.
+  EXPECT_EQ(normal.buttonLeft, 8);
+  EXPECT_EQ(doubled.buttonLeft, 16);
+  EXPECT_EQ(normal.buttonTop, 8);
+  EXPECT_EQ(doubled.buttonTop, 16);
+  EXPECT_EQ(doubled.barHeight - doubled.buttonHeight, 2 * (normal.barHeight - normal.buttonHeight));
   EXPECT_NEAR(doubled.buttonHeight, 2 * normal.buttonHeight, 6) << normal.buttonHeight << " " << doubled.buttonHeight;
-  EXPECT_GT(doubled.barHeight, normal.barHeight + normal.buttonHeight * 2 / 3)
-      << normal.barHeight << " " << doubled.barHeight;
+  EXPECT_NEAR(doubled.barHeight, 2 * normal.barHeight, 6) << normal.barHeight << " " << doubled.barHeight;
 }
 
 // The display goes away while the window is open: the run ends in order, nothing hangs.
