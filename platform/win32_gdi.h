@@ -89,6 +89,9 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
 int GetRgnBox(HRGN region, LPRECT rect);
+// The smallest rectangle around what the DC may draw: NULLREGION when that is nothing (a
+// window wholly covered by others), else SIMPLEREGION or COMPLEXREGION.
+int GetClipBox(HDC dc, LPRECT rect);
 // Draws the border of the region: the pixels of the region that lie within `width` pixels
 // horizontally or `height` pixels vertically of a pixel outside it.
 BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);

@@ -108,6 +108,13 @@ HFONT MakePointFont(HWND window, HDC dc, const char* faceName, int32_t pointSize
   return MakeRotatedPointFont(window, dc, faceName, pointSize, bold, italic, 0);
 }
 
+int32_t ScalePixels(HWND window, int32_t pixels) {
+  HDC dc = GetDC(window);
+  const int resolution = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+  if (dc) ReleaseDC(window, dc);
+  return resolution > 0 ? MulDiv(pixels, resolution, 96) : pixels;
+}
+
 int32_t AskSaveFileName(HWND owner, char* path) {
   OPENFILENAMEA dialog;
   memset(&dialog, 0, sizeof dialog);

@@ -22,6 +22,9 @@ void CentreWindow(HWND window);
 HFONT MakePointFont(HWND window, HDC dc, const char* faceName, int32_t pointSize, int32_t bold, int32_t italic);
 HFONT MakeRotatedPointFont(HWND window, HDC dc, const char* faceName, int32_t pointSize, int32_t bold, int32_t italic,
                            int32_t angle);
+// A length of `pixels` at 96 dots per inch in pixels of the window's display (its LOGPIXELSY),
+// so that margins keep their size beside fonts that follow the display's resolution.
+int32_t ScalePixels(HWND window, int32_t pixels);
 
 // The save dialog, starting with the file name in `path` (1024 bytes); 1 when the user chose a
 // file (then `path` holds it), 0 when the user cancelled or the dialog failed (shown in a box).

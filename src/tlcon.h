@@ -43,6 +43,9 @@ enum ConsoleCommand : int32_t {
 constexpr int32_t kTypeAheadSize = 1024;
 constexpr int32_t kInputLineSize = 1024;
 
+// The white margin left of and above the text, in pixels at 96 dots per inch.
+constexpr int32_t kTextMarginAt96Dpi = 2;
+
 // One record per console frame, owned by the frame and kept until the process ends.
 struct ConsoleState {
   HWND buttonBar;

@@ -156,9 +156,10 @@ void UpdateConsoleStatus(HWND frame, int32_t status) {
   SetWindowTextA(frame, title);
 }
 
-SIZE ComputeFrameSize(HWND, int32_t rows, int32_t columns) {
-  const int32_t width = columns * charWidth + GetSystemMetrics(SM_CXVSCROLL) + 2;
-  const int32_t height = rows * charHeight + GetSystemMetrics(SM_CYHSCROLL) + 2 + GetButtonBarHeight();
+SIZE ComputeFrameSize(HWND frame, int32_t rows, int32_t columns) {
+  const int32_t margin = ScalePixels(frame, kTextMarginAt96Dpi);
+  const int32_t width = columns * charWidth + GetSystemMetrics(SM_CXVSCROLL) + margin;
+  const int32_t height = rows * charHeight + GetSystemMetrics(SM_CYHSCROLL) + margin + GetButtonBarHeight();
   RECT outer{0, 0, width, height};
   AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
   return SIZE{outer.right - outer.left, outer.bottom - outer.top};

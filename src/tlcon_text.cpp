@@ -141,8 +141,8 @@ void DrawText(HWND window, HDC dc, int32_t firstLine, int32_t lastLine) {
     FillWith(dc, area.left, Max(row.top, area.top), area.right, area.bottom, white);
   else if (clearEndRow && row.top >= area.top)
     FillWith(dc, area.left, row.top, area.right, Min(row.bottom, area.bottom), white);
-  FillWith(dc, 0, 0, area.right, 2, white);
-  FillWith(dc, 0, 0, 2, area.bottom, white);
+  FillWith(dc, 0, 0, area.right, area.top, white);
+  FillWith(dc, 0, 0, area.left, area.bottom, white);
   ShowCaret(window);
 }
 
@@ -168,9 +168,14 @@ void PaintPendingLines(HWND window) {
   if (!state->paintPending) return;
   state->paintPending = 0;
   if (TextIsHidden(window)) return;
-  state->lastPaintTime = GetTickCount();
   HDC dc = GetDC(window);
-  DrawText(window, dc, state->pendingFirstLine, state->pendingLastLine);
+  // A window wholly covered by others has nothing to draw into; the system repaints it whole
+  // when it shows again.
+  RECT drawable;
+  if (GetClipBox(dc, &drawable) != NULLREGION) {
+    state->lastPaintTime = GetTickCount();
+    DrawText(window, dc, state->pendingFirstLine, state->pendingLastLine);
+  }
   ReleaseDC(window, dc);
 }
 
@@ -366,10 +371,11 @@ void LayoutTextArea(HWND window) {
   if (!GetClientRect(window, &client) ||
       (client.left == 0 && client.top == 0 && client.right == 0 && client.bottom == 0))
     return;
-  state->textRect = RECT{client.left + 2, client.top + 2, client.right, client.bottom};
+  const int32_t margin = ScalePixels(window, kTextMarginAt96Dpi);
+  state->textRect = RECT{client.left + margin, client.top + margin, client.right, client.bottom};
   // Before the console font exists the cells are taken as one pixel.
-  state->visibleColumns = Max(client.right - (client.left + 2), 0) / Max(charWidth, 1);
-  state->visibleRows = Max(client.bottom - (client.top + 2), 0) / Max(charHeight, 1);
+  state->visibleColumns = Max(client.right - state->textRect.left, 0) / Max(charWidth, 1);
+  state->visibleRows = Max(client.bottom - state->textRect.top, 0) / Max(charHeight, 1);
   UpdateScrollBars(window);
   ShowInputCaret(window);
 }

@@ -30,6 +30,7 @@ int32_t barFontPending;
 HFONT barFont;
 int32_t barFontHeight;
 int32_t barCharWidth;
+int32_t barGap = kButtonGapAt96Dpi;
 int32_t buttonsMeasured;
 int32_t buttonX[kSlots];
 int32_t buttonWidth[kSlots];
@@ -50,6 +51,7 @@ void CreateButtonBarFont(HWND bar) {
   barFontHeight = metrics.tmHeight;
   barCharWidth = metrics.tmAveCharWidth;
   ReleaseDC(bar, dc);
+  barGap = ScalePixels(bar, kButtonGapAt96Dpi);
 }
 
 // The widest label of the set that starts at `first`, read back from its buttons.
@@ -71,7 +73,7 @@ int32_t WidestLabel(const HWND* items, int first) {
 void MeasureButtonBar(const HWND* items) {
   int32_t narrowButton = 0;
   for (int first : {0, kWideFirstSlot}) {
-    ButtonRow row = LayOutButtonRow(WidestLabel(items, first), barCharWidth);
+    ButtonRow row = LayOutButtonRow(WidestLabel(items, first), barCharWidth, barGap);
     for (int i = 0; i < kButtonsPerSet; ++i) {
       buttonX[first + i] = row.x[i];
       buttonWidth[first + i] = row.width;
@@ -83,7 +85,7 @@ void MeasureButtonBar(const HWND* items) {
       wideRowWidth = row.rowWidth;
     }
   }
-  wideThreshold = WideSetThreshold(narrowButton, wideRowWidth);
+  wideThreshold = WideSetThreshold(narrowButton, wideRowWidth, barGap);
 }
 
 HWND CreateChild(HWND bar, const char* className, const char* text, DWORD style, int id) {
@@ -126,10 +128,11 @@ void LayOutButtonBar(HWND bar) {
   const int hidden = wide ? 0 : kWideFirstSlot;
   for (int slot = hidden; slot < hidden + kButtonsPerSet; ++slot) ShowWindow(items[slot], SW_HIDE);
   for (int slot = shown; slot < shown + kButtonsPerSet; ++slot) {
-    SetWindowPos(items[slot], nullptr, buttonX[slot], 8, buttonWidth[slot], h, SWP_NOZORDER);
+    SetWindowPos(items[slot], nullptr, buttonX[slot], 2 * barGap, buttonWidth[slot], h, SWP_NOZORDER);
     ShowWindow(items[slot], SW_SHOWNORMAL);
   }
-  SetWindowPos(items[kRaisedFrameSlot], nullptr, 4, 4, wide ? wideRowWidth : narrowRowWidth, h + 8, SWP_NOZORDER);
+  SetWindowPos(items[kRaisedFrameSlot], nullptr, barGap, barGap, wide ? wideRowWidth : narrowRowWidth, h + 2 * barGap,
+               SWP_NOZORDER);
   ShowWindow(items[kRaisedFrameSlot], SW_SHOWNORMAL);
   RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE);
 }
@@ -205,7 +208,7 @@ HWND CreateButtonBar(HWND frame) {
                          reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(frame, GWLP_HINSTANCE)), nullptr);
 }
 
-int32_t GetButtonBarHeight() { return ButtonHeightFor(barFontHeight, barFontSize) + 16; }
+int32_t GetButtonBarHeight() { return ButtonBarHeightFor(ButtonHeightFor(barFontHeight, barFontSize), barGap); }
 
 int32_t GetButtonBarWideThreshold() { return wideThreshold; }
 

@@ -14,7 +14,7 @@ void SetButtonBarFontSize(int32_t pointSize);
 void ApplyButtonBarFont(HWND bar);
 // A new bar, a visible child of the frame; nullptr when it cannot be created.
 HWND CreateButtonBar(HWND frame);
-// The bar's height from the current font: the button height plus 16.
+// The bar's height from the current font: the button height plus 16 pixels at 96 dots per inch.
 int32_t GetButtonBarHeight();
 // The client width from which the wide set shows, once the buttons are measured.
 int32_t GetButtonBarWideThreshold();
@@ -26,12 +26,16 @@ void ShowPauseLabels(HWND bar);
 HWND* GetButtonBarItems(HWND window);
 LRESULT CALLBACK ButtonBarWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// ---- The bar's geometry, free of any window system.
+// ---- The bar's geometry, free of any window system. `gap` is the space between buttons and
+// around the raised frame: 4 pixels at 96 dots per inch, more on a display of finer resolution.
 constexpr int32_t kButtonBarTag = 104;
 constexpr int kButtonsPerSet = 6;
+constexpr int32_t kButtonGapAt96Dpi = 4;
 
 // The button height for a font's text-metric height and point size.
 int32_t ButtonHeightFor(int32_t fontHeight, int32_t pointSize);
+// The bar's height around buttons of that height: the buttons are two gaps from its top.
+int32_t ButtonBarHeightFor(int32_t buttonHeight, int32_t gap);
 
 struct ButtonRow {
   int32_t x[kButtonsPerSet];  // left edges, bar client pixels
@@ -39,7 +43,7 @@ struct ButtonRow {
   int32_t rowWidth;           // the raised frame around the set
 };
 // Lays out a set whose widest label measures `widestLabel` pixels.
-ButtonRow LayOutButtonRow(int32_t widestLabel, int32_t charWidth);
+ButtonRow LayOutButtonRow(int32_t widestLabel, int32_t charWidth, int32_t gap);
 // The client width from which the wide set shows: where its row and the bar's margin fit, and
 // never below five narrow buttons and their gaps.
-int32_t WideSetThreshold(int32_t narrowButtonWidth, int32_t wideRowWidth);
+int32_t WideSetThreshold(int32_t narrowButtonWidth, int32_t wideRowWidth, int32_t gap);

@@ -7,23 +7,28 @@ int32_t ButtonHeightFor(int32_t fontHeight, int32_t pointSize) {
   return fontHeight * tenths / 10;
 }
 
-ButtonRow LayOutButtonRow(int32_t widestLabel, int32_t charWidth) {
+int32_t ButtonBarHeightFor(int32_t buttonHeight, int32_t gap) {
+  // The bar keeps a gap around the raised frame, the frame a gap around the buttons.
+  return buttonHeight + 4 * gap;
+}
+
+ButtonRow LayOutButtonRow(int32_t widestLabel, int32_t charWidth, int32_t gap) {
   ButtonRow row{};
   row.width = widestLabel + 2 * charWidth;
-  int32_t x = 4;
+  int32_t x = gap;
   for (int slot = 0; slot < kButtonsPerSet; ++slot) {
-    x += 4;
+    x += gap;
     row.x[slot] = x;
     x += row.width;
   }
-  x += 4;
-  row.rowWidth = x - 4;
+  x += gap;
+  row.rowWidth = x - gap;
   return row;
 }
 
-int32_t WideSetThreshold(int32_t narrowButtonWidth, int32_t wideRowWidth) {
-  // The raised frame starts 4 pixels in and keeps 4 pixels to the bar's right edge.
-  const int32_t rowFits = wideRowWidth + 8;
-  const int32_t fiveNarrow = 5 * narrowButtonWidth + 32;
+int32_t WideSetThreshold(int32_t narrowButtonWidth, int32_t wideRowWidth, int32_t gap) {
+  // The raised frame starts a gap in and keeps a gap to the bar's right edge.
+  const int32_t rowFits = wideRowWidth + 2 * gap;
+  const int32_t fiveNarrow = 5 * narrowButtonWidth + 8 * gap;
   return rowFits > fiveNarrow ? rowFits : fiveNarrow;
 }

@@ -86,6 +86,13 @@ int GetRgnBox(HRGN handle, LPRECT rect) {
   return Complexity(region->region);
 }
 
+int GetClipBox(HDC dc, LPRECT rect) {
+  DeviceContext* context = FindDc(dc);
+  if (!context || !rect) return ERROR;
+  *rect = context->clip.Box();
+  return Complexity(context->clip);
+}
+
 BOOL FrameRgn(HDC dc, HRGN handle, HBRUSH brushHandle, int width, int height) {
   DeviceContext* context = FindDc(dc);
   auto region = FindObjectOf<RegionObject>(handle);

@@ -34,6 +34,18 @@ x11::Region AreaOf(const WindowObject& window, const RECT* rect, HRGN region) {
 
 bool HasUpdate(const WindowObject& window) { return !window.update.IsEmpty(); }
 
+bool IsObscured(const WindowObject& window) {
+  std::lock_guard guard(WindowsMutex());
+  return window.obscured;
+}
+
+// What a DC from GetDC may touch: nothing of a window that is wholly covered, so that its
+// clip box tells the caller there is nothing to draw.
+RECT DrawableClientRect(const WindowObject& window) {
+  std::lock_guard guard(WindowsMutex());
+  return window.obscured ? RECT{} : ClientRectOf(window);
+}
+
 std::optional<gdi::WindowSurface> SurfaceOf(HWND window, bool wholeWindow) {
   auto object = FindWindowObject(window);
   if (!object) {
@@ -86,7 +98,7 @@ void Redraw(const std::shared_ptr<WindowObject>& window, const RECT* rect, HRGN 
 HWND WindowNeedingPaint(ThreadState& thread, HWND only) {
   for (auto& window : AllWindows()) {
     if (window->threadId != thread.threadId || (only && window->handle != only)) continue;
-    if (HasUpdate(*window) && IsVisibleOnScreen(window->handle)) return window->handle;
+    if (HasUpdate(*window) && IsVisibleOnScreen(window->handle) && !IsObscured(*window)) return window->handle;
   }
   return nullptr;
 }
@@ -139,7 +151,7 @@ BOOL RedrawWindow(HWND window, const RECT* update, HRGN updateRegion, UINT flags
 BOOL UpdateWindow(HWND window) {
   auto object = FindOwnWindow(window);
   if (!object) return IsWindow(window);
-  if (HasUpdate(*object) && IsVisibleOnScreen(window)) CallProcedure(object, WM_PAINT, 0, 0);
+  if (HasUpdate(*object) && IsVisibleOnScreen(window) && !IsObscured(*object)) CallProcedure(object, WM_PAINT, 0, 0);
   return TRUE;
 }
 
@@ -176,15 +188,12 @@ HDC GetDC(HWND window) {
     return nullptr;
   }
   if (object->ownDc && object->threadId == GetCurrentThreadId()) {
-    RECT client;
-    {
-      std::lock_guard guard(WindowsMutex());
-      client = ClientRectOf(*object);
-    }
-    tolvane::gdi::ResetWindowDc(object->ownDc, client);
+    tolvane::gdi::ResetWindowDc(object->ownDc, DrawableClientRect(*object));
     return object->ownDc;
   }
-  return CreateDc(window, false, (object->windowClass->style & CS_OWNDC) && !object->ownDc);
+  HDC dc = CreateDc(window, false, (object->windowClass->style & CS_OWNDC) && !object->ownDc);
+  if (dc && IsObscured(*object)) tolvane::gdi::ResetWindowDc(dc, RECT{});
+  return dc;
 }
 
 HDC GetWindowDC(HWND window) { return CreateDc(window, true, false); }

@@ -230,6 +230,10 @@ bool ValidBar(int bar) {
 void PaintScrollBars(WindowObject& window) {
   if (!window.vertical.shown && !window.horizontal.shown) return;
   if (!IsVisibleOnScreen(window.handle)) return;
+  {
+    std::lock_guard guard(WindowsMutex());
+    if (window.obscured) return;  // painted whole when it shows again
+  }
   HDC dc = GetWindowDC(window.handle);
   if (!dc) return;
   if (window.vertical.shown) DrawBar(dc, window, SB_VERT);

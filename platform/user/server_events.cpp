@@ -1,6 +1,8 @@
 // The events of a thread's X connection turned into the window part's messages and state:
 // exposures into update regions, geometry and map state, focus into activation, the close box
 // into WM_SYSCOMMAND, keys and the pointer into input messages.
+#include <utility>
+
 #include "paint_internal.h"
 #include "windows_internal.h"
 
@@ -45,6 +47,21 @@ void OnUnmap(const x11::Event& event) {
   if (auto window = FindOwnWindow(HandleOfXid(event.window))) window->viewable = false;
 }
 
+// Nothing is painted into a window that is wholly covered; when it shows again it is painted
+// whole, since the server may restore what it kept of it (backing store) rather than expose it.
+void OnVisibility(const x11::Event& event) {
+  auto window = FindOwnWindow(HandleOfXid(event.window));
+  if (!window) return;
+  bool wasObscured;
+  {
+    std::lock_guard guard(WindowsMutex());
+    wasObscured = std::exchange(window->obscured, event.fullyObscured);
+  }
+  if (!wasObscured || event.fullyObscured) return;
+  InvalidateClient(*window, nullptr, true);
+  PaintScrollBars(*window);
+}
+
 void OnWorkAreaChanged(ThreadState& thread) {
   for (auto& window : AllWindows(true))
     if (window->threadId == thread.threadId) SendMessageA(window->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
@@ -85,6 +102,9 @@ void Translate(ThreadState& thread, const x11::Event& event) {
       break;
     case Kind::kUnmap:
       OnUnmap(event);
+      break;
+    case Kind::kVisibility:
+      OnVisibility(event);
       break;
     case Kind::kWorkAreaChanged:
       OnWorkAreaChanged(thread);

@@ -69,6 +69,7 @@ struct WindowObject {
   std::vector<uint8_t> extra;
   RECT rect{};  // in the parent's client coordinates; screen coordinates for a top-level window
   bool iconic = false;
+  bool obscured = false;  // the server last said nothing of the window shows
   bool destroyed = false;
   std::vector<HWND> children;  // in creation order
 

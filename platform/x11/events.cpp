@@ -75,6 +75,10 @@ void Decode(const Connection& connection, XEvent& x, Event* event) {
       event->kind = Event::Kind::kUnmap;
       event->window = x.xunmap.window;
       break;
+    case VisibilityNotify:
+      event->kind = Event::Kind::kVisibility;
+      event->fullyObscured = x.xvisibility.state == VisibilityFullyObscured;
+      break;
     case PropertyNotify:
       DecodeProperty(connection, x.xproperty, event);
       break;

@@ -33,6 +33,7 @@ struct Event {
     kConfigure,
     kMap,
     kUnmap,
+    kVisibility,  // how much of the window the server shows changed
     kWorkAreaChanged,
     kManagedStateChanged,  // the window manager changed WM_STATE
     kCloseRequest,         // the window manager's close box (WM_DELETE_WINDOW)
@@ -48,6 +49,7 @@ struct Event {
   // to the parent (or a window manager's frame) unless `synthetic`.
   RECT area{};
   bool synthetic = false;  // kConfigure: sent by a window manager, with the position on the screen
+  bool fullyObscured = false;  // kVisibility: nothing of the window shows
   unsigned long serial = 0;  // kFocusIn, kFocusOut
   bool press = false;        // kKey, kButton
   unsigned keycode = 0;      // kKey

@@ -139,7 +139,8 @@ ServerWindow ServerWindow::Create(const Connection& connection, WindowId parent,
   attributes.colormap = state.colormap;
   attributes.border_pixel = 0;
   attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                          ButtonReleaseMask | PointerMotionMask | FocusChangeMask | (topLevel ? PropertyChangeMask : 0);
+                          ButtonReleaseMask | PointerMotionMask | FocusChangeMask | VisibilityChangeMask |
+                          (topLevel ? PropertyChangeMask : 0);
   unsigned long mask = CWBackPixmap | CWBitGravity | CWWinGravity | CWColormap | CWBorderPixel | CWEventMask;
   if (Cursor shape = CursorOf(cursor, state.display)) {
     attributes.cursor = shape;

@@ -118,26 +118,43 @@ TEST(FramePlace, TopRightAndClampedToTheWorkArea) {
 
 TEST(ButtonBar, ButtonHeightFactorsBySize) {
   EXPECT_EQ(ButtonHeightFor(13, 8), 23);  // 13 x 1.8 = 23.4
-  EXPECT_EQ(ButtonHeightFor(13, 8) + 16, 39);
   EXPECT_EQ(ButtonHeightFor(20, 12), 30);  // x 1.5
   EXPECT_EQ(ButtonHeightFor(20, 17), 30);
   EXPECT_EQ(ButtonHeightFor(25, 18), 30);  // x 1.2
 }
 
-TEST(ButtonBar, EqualButtonsFourPixelsApartInsideTheRaisedFrame) {
-  ButtonRow row = LayOutButtonRow(40, 6);
-  EXPECT_EQ(row.width, 52);
-  for (int i = 0; i < kButtonsPerSet; ++i) EXPECT_EQ(row.x[i], 8 + i * (52 + 4));
-  EXPECT_EQ(row.rowWidth, 6 * 52 + 28);
-  // The raised frame runs from 4 to 4 pixels after the last button.
-  EXPECT_EQ(4 + row.rowWidth, row.x[5] + row.width + 4);
+// At 96 dots per inch the gap is 4 pixels; at 192 every margin doubles.
+struct BarGapCase {
+  int32_t gap;
+  int32_t barHeight;  // around buttons 23 pixels high
+  int32_t firstButton, rowWidth, rowFitsThreshold, fiveNarrowThreshold;
+};
+const BarGapCase kBarGapCases[] = {
+    {4, 23 + 16, 8, 6 * 52 + 28, 6 * 70 + 28 + 8, 5 * 100 + 32},
+    {8, 23 + 32, 16, 6 * 52 + 56, 6 * 70 + 56 + 16, 5 * 100 + 64},
+};
+
+TEST(ButtonBar, EqualButtonsAGapApartInsideTheRaisedFrame) {
+  for (const BarGapCase& c : kBarGapCases) {
+    SCOPED_TRACE(c.gap);
+    EXPECT_EQ(ButtonBarHeightFor(23, c.gap), c.barHeight);
+    ButtonRow row = LayOutButtonRow(40, 6, c.gap);
+    EXPECT_EQ(row.width, 52);
+    for (int i = 0; i < kButtonsPerSet; ++i) EXPECT_EQ(row.x[i], c.firstButton + i * (52 + c.gap));
+    EXPECT_EQ(row.rowWidth, c.rowWidth);
+    // The raised frame runs from one gap to one gap after the last button.
+    EXPECT_EQ(c.gap + row.rowWidth, row.x[5] + row.width + c.gap);
+  }
 }
 
 // The wide set shows only where its whole row fits; five narrow buttons and their gaps remain
 // the least width for it.
 TEST(ButtonBar, WideSetOnlyWhereItsRowFits) {
-  EXPECT_EQ(WideSetThreshold(44, 6 * 70 + 28), 6 * 70 + 28 + 8);
-  EXPECT_EQ(WideSetThreshold(100, 6 * 50 + 28), 5 * 100 + 32);
+  for (const BarGapCase& c : kBarGapCases) {
+    SCOPED_TRACE(c.gap);
+    EXPECT_EQ(WideSetThreshold(44, 6 * 70 + 7 * c.gap, c.gap), c.rowFitsThreshold);
+    EXPECT_EQ(WideSetThreshold(100, 6 * 50 + 7 * c.gap, c.gap), c.fiveNarrowThreshold);
+  }
 }
 
 TEST(Centring, OverTheParentOneThirdDownInsideTheWorkArea) {

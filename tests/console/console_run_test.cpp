@@ -24,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -138,12 +139,13 @@ class Screen {
     auto active = Cardinals(Root(), "_NET_ACTIVE_WINDOW");
     return active.empty() ? 0 : static_cast<Window>(active[0]);
   }
-  void Click(Window window) {
+  // A press and release in the middle of the window; buttons 4 and 5 turn the wheel.
+  void Click(Window window, unsigned button = Button1) {
     RECT place = Place(window);
     XTestFakeMotionEvent(display_, DefaultScreen(display_), (place.left + place.right) / 2,
                          (place.top + place.bottom) / 2, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
     XSync(display_, False);
   }
   void Tap(KeySym key, std::initializer_list<KeySym> modifiers = {}) {
@@ -156,6 +158,63 @@ class Screen {
 
  private:
   Display* display_;
+};
+
+// Counts the drawing requests one client sends to the server (X RECORD), wherever they land.
+class DrawingRecorder {
+ public:
+  // `resource`: any window of the client to watch.
+  DrawingRecorder(const std::string& display, XID resource)
+      : control_(XOpenDisplay(display.c_str())), data_(XOpenDisplay(display.c_str())) {
+    int event, error;
+    XQueryExtension(control_, "RENDER", &renderMajor_, &event, &error);
+    XRecordRange* core = XRecordAllocRange();
+    core->core_requests = {kClearArea, kImageText16};
+    XRecordRange* render = XRecordAllocRange();
+    render->ext_requests.ext_major = {static_cast<unsigned char>(renderMajor_),
+                                      static_cast<unsigned char>(renderMajor_)};
+    render->ext_requests.ext_minor = {0, 255};
+    XRecordRange* ranges[] = {core, render};
+    XRecordClientSpec client = resource;
+    context_ = XRecordCreateContext(control_, 0, &client, 1, ranges, 2);
+    XFree(core);
+    XFree(render);
+    XSync(control_, False);
+    XRecordEnableContextAsync(data_, context_, &DrawingRecorder::Intercept, reinterpret_cast<XPointer>(this));
+  }
+  ~DrawingRecorder() {
+    XRecordDisableContext(control_, context_);
+    XRecordFreeContext(control_, context_);
+    XSync(control_, False);
+    XCloseDisplay(data_);
+    XCloseDisplay(control_);
+  }
+  int Count() {
+    XRecordProcessReplies(data_);
+    return count_;
+  }
+
+ private:
+  // Core requests from ClearArea to ImageText16 but GetImage; of RENDER the compositing, the
+  // glyphs and the filled rectangles.
+  static constexpr unsigned char kClearArea = 61, kGetImage = 73, kImageText16 = 77;
+  static bool Draws(int renderMajor, const unsigned char* request) {
+    if (request[0] != renderMajor) return request[0] != kGetImage;
+    const unsigned char minor = request[1];
+    return (minor >= 8 && minor <= 13) || (minor >= 23 && minor <= 26);
+  }
+  static void Intercept(XPointer self, XRecordInterceptData* data) {
+    auto* recorder = reinterpret_cast<DrawingRecorder*>(self);
+    if (data->category == XRecordFromClient && data->data_len > 0 && Draws(recorder->renderMajor_, data->data))
+      ++recorder->count_;
+    XRecordFreeData(data);
+  }
+
+  Display* control_;
+  Display* data_;
+  XRecordContext context_ = 0;
+  int renderMajor_ = -1;
+  int count_ = 0;
 };
 
 // Xvfb with openbox, and the programs compiled once per test process.
@@ -175,6 +234,7 @@ class ConsoleRun : public ::testing::Test {
          std::string(TOLVANE_EXAMPLES) + "/Survey.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Silent.java",
          std::string(TOLVANE_TEST_PROGRAMS) + "/TwoReaders.java", std::string(TOLVANE_TEST_PROGRAMS) + "/ReadAll.java",
          std::string(TOLVANE_TEST_PROGRAMS) + "/ReadBytes.java",
+         std::string(TOLVANE_TEST_PROGRAMS) + "/Gated.java",
          std::string(TOLVANE_RUNNER_PROGRAMS) + "/Ticker.java"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   }
@@ -232,6 +292,51 @@ class ConsoleRun : public ::testing::Test {
   static bool TracedBefore(const std::string& trace, const std::string& first, const std::string& second) {
     size_t a = trace.find(first + "\n"), b = trace.find(second + "\n");
     return a != std::string::npos && b != std::string::npos && a < b;
+  }
+  // The pixels of a window as the screen shows them.
+  std::string Pixels(Window window) {
+    RECT place = screen().Place(window);
+    XImage* image = XGetImage(screen().display(), window, 0, 0, static_cast<unsigned>(place.right - place.left),
+                              static_cast<unsigned>(place.bottom - place.top), AllPlanes, ZPixmap);
+    if (!image) return "";
+    std::string pixels(image->data, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height));
+    XDestroyImage(image);
+    return pixels;
+  }
+  // The pixels once two looks a moment apart agree: what the window shows when its painting is done.
+  std::string SettledPixels(Window window) {
+    std::string last = Pixels(window);
+    for (int look = 0; look < 50; ++look) {
+      usleep(150000);
+      std::string now = Pixels(window);
+      if (now == last) break;
+      last = std::move(now);
+    }
+    return last;
+  }
+  // A window of the screen's size above all others, outside the window manager's care.
+  Window Cover() {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(screen().display(), DefaultScreen(screen().display()));
+    Window cover = XCreateWindow(screen().display(), screen().Root(), 0, 0,
+                                 static_cast<unsigned>(DisplayWidth(screen().display(), 0)),
+                                 static_cast<unsigned>(DisplayHeight(screen().display(), 0)), 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(screen().display(), cover);
+    XSync(screen().display(), False);
+    return cover;
+  }
+  // Waits until the server tells that nothing of `window` shows, or that it shows again.
+  bool WaitForVisibility(Window window, bool fullyObscured) {
+    return WaitFor(
+        [&] {
+          XEvent event;
+          while (XCheckTypedWindowEvent(screen().display(), window, VisibilityNotify, &event))
+            if ((event.xvisibility.state == VisibilityFullyObscured) == fullyObscured) return true;
+          return false;
+        },
+        10s);
   }
   Screen& screen() { return *screen_; }
   // The keyboard focus on the console, then the keys, as the user types them.
@@ -418,6 +523,79 @@ TEST_F(ConsoleRun, AHundredThousandLinesEndInTheWindow) {
   EXPECT_EQ(result.out, "");
 }
 
+// Output that streams while another window covers the console, or while it is minimised, paints
+// nothing; shown again, the console shows what it paints afresh for the same view (a wheel turn up
+// and back down). A run never covered is no measure: where the view stops after the last line
+// depends on how the output happened to be split into blocks. Several rounds in one run, as a
+// fault once showed in one of ten.
+TEST_F(ConsoleRun, AHiddenConsolePaintsNothingAndShowsTheWholeTextAgain) {
+  constexpr int kRounds = 8;
+  const fs::path gate = classes_ / "gate";
+  auto host = Start({"Gated", gate.string(), "1500", std::to_string(kRounds)});
+  Window console = WaitForConsole("Gated", "Running");
+  ASSERT_NE(console, 0u) << host->ErrorSoFar();
+  Window text = TextWindowOf(console);
+  ASSERT_NE(text, 0u);
+  ASSERT_TRUE(WaitFor([&] { return screen().Viewable(text); }, 10s));
+  XSelectInput(screen().display(), text, VisibilityChangeMask);
+  Window cover = 0;
+  struct Hiding {
+    const char* name;
+    std::function<bool()> hide, show;
+  };
+  const Hiding hidings[] = {
+      {"covered",
+       [&] {
+         cover = Cover();
+         return WaitForVisibility(text, true);
+       },
+       [&] {
+         XDestroyWindow(screen().display(), cover);
+         XSync(screen().display(), False);
+         return WaitForVisibility(text, false);
+       }},
+      {"minimised",
+       [&] {
+         XIconifyWindow(screen().display(), console, DefaultScreen(screen().display()));
+         XSync(screen().display(), False);
+         return WaitFor([&] {
+           auto state = screen().Cardinals(console, "WM_STATE");
+           return !state.empty() && state[0] == IconicState && !screen().Viewable(text);
+         }, 10s);
+       },
+       [&] {
+         screen().Activate(console);
+         return WaitFor([&] { return screen().Viewable(text); }, 10s);
+       }},
+  };
+  for (int round = 1; round <= kRounds; ++round) {
+    const Hiding& hiding = hidings[round % 2];
+    SCOPED_TRACE(std::string(hiding.name) + ", round " + std::to_string(round));
+    const std::string open = gate.string() + "-" + std::to_string(round);
+    ASSERT_TRUE(hiding.hide());
+    {
+      DrawingRecorder recorder(window_test::Server().display(), console);
+      std::ofstream(open).put('\n');
+      if (round == kRounds) {
+        ASSERT_NE(WaitForConsole("Gated", "Finished "), 0u) << host->ErrorSoFar();
+      } else {
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(open + "-printed"); }, 10s));
+      }
+      usleep(150000);  // the output reaches the console, and the paint that would follow it
+      EXPECT_EQ(recorder.Count(), 0);
+      ASSERT_TRUE(hiding.show());
+      EXPECT_TRUE(WaitFor([&] { return recorder.Count() > 0; }, 10s));  // the recorder sees the repaint
+    }
+    const std::string shown = SettledPixels(text);
+    screen().Click(text, Button4);
+    ASSERT_TRUE(WaitFor([&] { return Pixels(text) != shown; }, 10s));
+    screen().Click(text, Button5);
+    EXPECT_TRUE(WaitFor([&] { return Pixels(text) == shown; }, 10s));
+  }
+  screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+  EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
 TEST_F(ConsoleRun, ARunThatNeverWritesShowsNoWindow) {
   fs::path log = classes_ / "silent.log";
   auto host = Start({"Silent"}, {"--log", log.string()});
@@ -523,7 +701,7 @@ int RightBarWidth(Display* display, Window window) {
 // The desktop's Xft.dpi (as xrdb sets it) sizes the console: fonts, buttons, bar and scroll bars.
 TEST_F(ConsoleRun, AConsoleAt192DotsPerInchIsTwiceAsLarge) {
   struct Seen {
-    int buttonHeight = 0, barHeight = 0, scrollBar = 0;
+    int buttonHeight = 0, buttonLeft = 0, buttonTop = 0, barHeight = 0, scrollBar = 0;
   };
   auto look = [&](const char* resources) {
     Display* display = screen().display();
@@ -537,7 +715,13 @@ TEST_F(ConsoleRun, AConsoleAt192DotsPerInchIsTwiceAsLarge) {
     EXPECT_NE(console, 0u) << host->ErrorSoFar();
     if (console) {
       auto buttons = WaitForButtons(console);
-      if (!buttons.empty()) seen.buttonHeight = screen().Place(buttons[0]).bottom - screen().Place(buttons[0]).top;
+      const RECT frame = screen().Place(console);
+      if (!buttons.empty()) {
+        const RECT first = screen().Place(buttons[0]);
+        seen.buttonHeight = first.bottom - first.top;
+        seen.buttonLeft = first.left - frame.left;
+        seen.buttonTop = first.top - frame.top;
+      }
       for (Window child : screen().Children(console)) {
         const RECT place = screen().Place(child);
         if (screen().Children(child).size() == 13)
@@ -556,10 +740,15 @@ TEST_F(ConsoleRun, AConsoleAt192DotsPerInchIsTwiceAsLarge) {
   const Seen doubled = look("Xft.dpi:\t192\n");
   EXPECT_EQ(normal.scrollBar, 16);
   EXPECT_EQ(doubled.scrollBar, 32);
-  // The buttons follow their font, whose faces round their heights: twice within a few pixels.
+  // The bar's margins are its own: exactly twice. The buttons follow their font, whose faces
+  // round their heights: twice within a few pixels, and the bar with them.
+  EXPECT_EQ(normal.buttonLeft, 8);
+  EXPECT_EQ(doubled.buttonLeft, 16);
+  EXPECT_EQ(normal.buttonTop, 8);
+  EXPECT_EQ(doubled.buttonTop, 16);
+  EXPECT_EQ(doubled.barHeight - doubled.buttonHeight, 2 * (normal.barHeight - normal.buttonHeight));
   EXPECT_NEAR(doubled.buttonHeight, 2 * normal.buttonHeight, 6) << normal.buttonHeight << " " << doubled.buttonHeight;
-  EXPECT_GT(doubled.barHeight, normal.barHeight + normal.buttonHeight * 2 / 3)
-      << normal.barHeight << " " << doubled.barHeight;
+  EXPECT_NEAR(doubled.barHeight, 2 * normal.barHeight, 6) << normal.barHeight << " " << doubled.barHeight;
 }
 
 // The display goes away while the window is open: the run ends in order, nothing hangs.
