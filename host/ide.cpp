@@ -51,7 +51,10 @@ enum Slot {
 // The runner's notices, in slot order from SlotFinished.
 const char* const kNoticeNames[] = {ide::kNotifyFinished, ide::kNotifyHalted, ide::kNotifyPaused,
                                     ide::kNotifyResumed, ide::kNotifyTerminate};
-constexpr RecordKind kRecordKinds[] = {RecordKind::Diagnostic, RecordKind::PrintJob, RecordKind::Exception};
+// The record events as the host waits on them. Taken one at a time, at most one is ever set; only
+// after a runner went on without waiting (an IDE stopped too long) can several be, and then they
+// are taken in the order the end of a run sends them.
+constexpr RecordKind kRecordKinds[] = {RecordKind::Diagnostic, RecordKind::Exception, RecordKind::PrintJob};
 // How long bytes that arrived before a notice may wait for their announcement, which the runner
 // set before them.
 constexpr DWORD kAnnouncementOnItsWay = 1000;
