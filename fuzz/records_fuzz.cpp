@@ -2,7 +2,7 @@
 // never read outside what it was fed, every record it returns must be the bytes it consumed
 // (written back in its layout they give the stream again), and once the pipe has ended it may
 // keep back only bytes that cannot be a whole record. On streams written the way the runner
-// writes them it must return exactly the records sent.
+// writes them, each record announced in turn, it must return exactly the records sent.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -65,7 +65,6 @@ class Session {
   void Announce(RecordKind kind) { reader_.Announce(kind); }
 
   void Drain() {
-    ++drains_;
     while (auto record = reader_.Next()) {
       consumed_ += Encoded(*record);
       returned_.push_back(*record);
@@ -81,8 +80,6 @@ class Session {
   }
 
   const std::vector<Record>& Returned() const { return returned_; }
-  // How often the host has read so far: an event set after a read is seen again.
-  size_t Drains() const { return drains_; }
 
  private:
   void CheckRoundTrip() const {
@@ -108,7 +105,6 @@ class Session {
   std::string fed_;
   std::string consumed_;
   std::vector<Record> returned_;
-  size_t drains_ = 0;
 };
 
 // Any bytes, announcements and reads.
@@ -124,52 +120,31 @@ void FuzzAnyStream(FuzzedDataProvider& input) {
   session.Finish();
 }
 
-// Records in the order a run sends them: diagnostics at start-up, print jobs from the console
-// while the program runs, at its end the exception text and then the print job of -p, and
-// more print jobs from the console after that. Each record follows its event; an event set again
-// before the host saw it counts once, one set after the host read counts again. An exception
-// text never starts like a diagnostic. The reader tells an exception text from a print job
-// announced with it by the order of the end of a run, so a console print job is read before an
-// exception text is sent.
+// Records of any kinds in any order, texts that may begin like a diagnostic's. The runner sets a
+// record's event only once the previous record's announcement was taken, so the host takes one
+// announcement per record, in the records' order; when it takes each, against the bytes it has
+// read, is left to timing: a record's bytes may come before its announcement, and the host may
+// take the announcements of records it has not read yet. A record is returned only once its
+// announcement has been taken.
 void FuzzRunnerStream(FuzzedDataProvider& input) {
-  enum Stage { StartUp, Running, Ended };
   Session session(input);
   std::vector<Record> sent;
-  Stage stage = StartUp;
-  bool printJobUnread = false;
-  size_t drainsAtAnnouncement = 0;
+  size_t announced = 0;
+  auto announceSome = [&] {
+    while (announced < sent.size() && input.ConsumeBool()) session.Announce(sent[announced++].kind);
+  };
   while (input.remaining_bytes() > 0) {
     Record record{AnyKind(input), 0, input.ConsumeRandomLengthString(80)};
-    switch (record.kind) {
-      case RecordKind::Diagnostic:
-        if (stage != StartUp) continue;
-        record.text.insert(0, kDiagnosticPrefix);
-        break;
-      case RecordKind::Exception:
-        if (stage == Ended || printJobUnread) continue;
-        if (record.text.rfind(kDiagnosticPrefix, 0) == 0) record.text.insert(0, "java");
-        stage = Ended;
-        break;
-      case RecordKind::PrintJob:
-        record.origin = input.ConsumeIntegral<uint32_t>();  // the console window, or 0 for -p
-        printJobUnread = true;
-        if (stage == StartUp) stage = Running;
-        break;
-    }
-    const bool announcementSeen = session.Drains() != drainsAtAnnouncement;
-    if (sent.empty() || sent.back().kind != record.kind || announcementSeen || input.ConsumeBool()) {
-      session.Announce(record.kind);
-      drainsAtAnnouncement = session.Drains();
-    }
+    if (record.kind == RecordKind::PrintJob) record.origin = input.ConsumeIntegral<uint32_t>();
+    if (record.kind == RecordKind::Diagnostic || input.ConsumeBool()) record.text.insert(0, kDiagnosticPrefix);
     sent.push_back(record);
+    announceSome();
     session.Feed(Encoded(record));
-    if (input.ConsumeBool()) {
-      session.Drain();
-      printJobUnread = false;
-      for (size_t i = session.Returned().size(); i < sent.size(); ++i)
-        if (sent[i].kind == RecordKind::PrintJob) printJobUnread = true;
-    }
+    announceSome();
+    if (input.ConsumeBool()) session.Drain();
+    if (session.Returned().size() > announced) Finding("a record was returned before its announcement");
   }
+  while (announced < sent.size()) session.Announce(sent[announced++].kind);
   session.Finish();
   const auto& returned = session.Returned();
   if (returned.size() != sent.size()) Finding("records were lost");

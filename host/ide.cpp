@@ -12,8 +12,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/jdwp_client.h"
@@ -34,9 +36,7 @@ using tolvane::kernel::HandleOf;
 
 // Positions in the wait list.
 enum Slot {
-  SlotFailMessage,
-  SlotPrintOutput,
-  SlotExceptionOutput,
+  SlotAnnounced,
   SlotFinished,
   SlotHalted,
   SlotPaused,
@@ -48,11 +48,16 @@ enum Slot {
   SlotKey,
 };
 
-// The runner's events, in slot order.
-const char* const kNoticeNames[] = {
-    ide::kNotifyFailMessage, ide::kNotifyPrintOutput, ide::kNotifyExceptionOutput, ide::kNotifyFinished,
-    ide::kNotifyHalted,      ide::kNotifyPaused,      ide::kNotifyResumed,          ide::kNotifyTerminate,
-};
+// The runner's notices, in slot order from SlotFinished.
+const char* const kNoticeNames[] = {ide::kNotifyFinished, ide::kNotifyHalted, ide::kNotifyPaused,
+                                    ide::kNotifyResumed, ide::kNotifyTerminate};
+// The record events as the host waits on them. Taken one at a time, at most one is ever set; only
+// after a runner went on without waiting (an IDE stopped too long) can several be, and then they
+// are taken in the order the end of a run sends them.
+constexpr RecordKind kRecordKinds[] = {RecordKind::Diagnostic, RecordKind::Exception, RecordKind::PrintJob};
+// How long bytes that arrived before a notice may wait for their announcement, which the runner
+// set before them.
+constexpr DWORD kAnnouncementOnItsWay = 1000;
 
 void WriteAll(int fd, const char* data, size_t length) {
   while (length > 0) {
@@ -65,6 +70,61 @@ void WriteAll(int fd, const char* data, size_t length) {
     length -= static_cast<size_t>(put);
   }
 }
+
+// Takes the runner's record announcements the moment they are set, whatever the host is busy
+// with (saving a print job, a terminal that does not take output): the runner sends its next
+// record only once the last one's announcement is taken.
+class AnnouncementTaker {
+ public:
+  explicit AnnouncementTaker(const std::vector<std::unique_ptr<NamedEvent>>& events) {
+    for (auto& event : events) handles_.push_back(event->Handle());
+    handles_.push_back(stop_);
+    thread_ = std::thread([this] { TakeUntilStopped(); });
+  }
+  ~AnnouncementTaker() {
+    Finish();
+    CloseHandle(stop_);
+    CloseHandle(ready_);
+  }
+  AnnouncementTaker(const AnnouncementTaker&) = delete;
+  AnnouncementTaker& operator=(const AnnouncementTaker&) = delete;
+
+  // Signalled when announcements wait to be collected.
+  HANDLE Ready() const { return ready_; }
+  // The kinds announced since the last call, in the order they were taken.
+  std::vector<RecordKind> Collect() {
+    std::lock_guard guard(lock_);
+    return std::exchange(taken_, {});
+  }
+  // Stops once every announcement set by now has been taken.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    SetEvent(stop_);
+    thread_.join();
+  }
+
+ private:
+  // The stop comes last in the list: announcements already set are taken before it.
+  void TakeUntilStopped() {
+    const auto stopSlot = static_cast<DWORD>(handles_.size() - 1);
+    for (;;) {
+      DWORD which = WaitForMultipleObjects(stopSlot + 1, handles_.data(), FALSE, INFINITE);
+      if (which >= stopSlot) return;
+      {
+        std::lock_guard guard(lock_);
+        taken_.push_back(kRecordKinds[which]);
+      }
+      SetEvent(ready_);
+    }
+  }
+
+  std::vector<HANDLE> handles_;
+  HANDLE stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE ready_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  std::mutex lock_;
+  std::vector<RecordKind> taken_;
+  std::thread thread_;
+};
 
 class Run {
  public:
@@ -83,6 +143,8 @@ class Run {
     Trace("set: " + event.Name());
   }
   void OnNotice(int slot);
+  void TakeAnnouncements();
+  void AwaitAnnouncements();
   void OnSignal();
   void OnKey();
   void ReadIdePipe();
@@ -100,6 +162,7 @@ class Run {
   int Outcome(int exitCode) const;
 
   const IdeSettings& settings_;
+  std::vector<std::unique_ptr<NamedEvent>> announcements_;  // in kRecordKinds order
   std::vector<std::unique_ptr<NamedEvent>> notices_;
   HANDLE neverSet_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   NamedEvent sayPause_{ide::kSaysPause, true};
@@ -117,6 +180,7 @@ class Run {
   std::optional<tolvane::jdwp::DebugConnection> debugger_;
   std::thread outputRelayThread_;
   RecordReader reader_;
+  std::unique_ptr<AnnouncementTaker> taker_;
   bool idePipeOpen_ = true;
   bool finished_ = false;
   bool paused_ = false;
@@ -129,7 +193,10 @@ class Run {
 
 Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings, HostSignals& signals)
     : settings_(settings), signals_(signals) {
+  for (RecordKind kind : kRecordKinds)
+    announcements_.push_back(std::make_unique<NamedEvent>(ide::AnnouncingEvent(kind), false));
   for (const char* name : kNoticeNames) notices_.push_back(std::make_unique<NamedEvent>(name, false));
+  taker_ = std::make_unique<AnnouncementTaker>(announcements_);
   std::vector<InheritedDescriptor> passed = {{commandPipe_.read.Get(), ide::kCommandPipeDescriptor},
                                              {idePipe_.write.Get(), ide::kIdePipeDescriptor},
                                              {waitHandle_.read.Get(), ide::kWaitDescriptor}};
@@ -201,7 +268,7 @@ void Run::StartRelays() {
 }
 
 int Run::Serve() {
-  std::vector<HANDLE> handles;
+  std::vector<HANDLE> handles = {taker_->Ready()};
   for (auto& notice : notices_) handles.push_back(notice->Handle());
   handles.push_back(HandleOf(idePipe_.read.Get()));
   handles.push_back(HandleOf(runner_->ExitDescriptor()));
@@ -212,9 +279,12 @@ int Run::Serve() {
     DWORD which = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
     if (which == WAIT_FAILED) throw std::runtime_error("waiting for the runner failed");
     int slot = static_cast<int>(which - WAIT_OBJECT_0);
-    if (slot <= SlotTerminate) {
+    if (slot == SlotAnnounced) {
+      TakeAnnouncements();
+    } else if (slot <= SlotTerminate) {
       // Records written before a notice was set are taken first, keeping the order of arrival.
-      if (slot >= SlotFinished) ReadAvailableRecords();
+      ReadAvailableRecords();
+      AwaitAnnouncements();
       OnNotice(slot);
     } else if (slot == SlotIdePipe) {
       ReadIdePipe();
@@ -229,6 +299,8 @@ int Run::Serve() {
     }
   }
 
+  taker_->Finish();
+  TakeAnnouncements();
   CollectRemainingNotices();
   while (idePipeOpen_) ReadIdePipe();
   reader_.Finish();
@@ -237,17 +309,17 @@ int Run::Serve() {
   int exitCode = runner_->Wait();
   Trace("exit: " + std::to_string(exitCode));
   if (exceptionSeen_ && !OutputShownOnThisTerminal()) fwrite(exceptionText_.data(), 1, exceptionText_.size(), stderr);
+  if (reader_.Unannounced() > 0)
+    fprintf(stderr, "vorel: %zu of the runner's records came without an announcement of their own: %s\n",
+            reader_.Unannounced(), "their kinds were guessed");
   if (reader_.Leftover() > 0)
     fprintf(stderr, "vorel: the runner's last record was cut off (%zu bytes)\n", reader_.Leftover());
   return Outcome(exitCode);
 }
 
 void Run::OnNotice(int slot) {
-  Trace(std::string("event: ") + kNoticeNames[slot]);
+  Trace(std::string("event: ") + kNoticeNames[slot - SlotFinished]);
   switch (slot) {
-    case SlotFailMessage: reader_.Announce(RecordKind::Diagnostic); break;
-    case SlotPrintOutput: reader_.Announce(RecordKind::PrintJob); break;
-    case SlotExceptionOutput: reader_.Announce(RecordKind::Exception); break;
     case SlotFinished: finished_ = true; break;
     case SlotPaused: Pause(); break;     // the user chose Pause in the console
     case SlotResumed: Resume(); break;   // and Resume
@@ -256,13 +328,28 @@ void Run::OnNotice(int slot) {
   }
 }
 
+void Run::TakeAnnouncements() {
+  for (RecordKind kind : taker_->Collect()) {
+    Trace(std::string("event: ") + ide::AnnouncingEvent(kind));
+    reader_.Announce(kind);
+  }
+  HandleRecords();
+}
+
+// Bytes that came before a notice belong to records announced before it: their announcement is
+// taken before the notice is handled.
+void Run::AwaitAnnouncements() {
+  while (reader_.AwaitsAnnouncement() && WaitForSingleObject(taker_->Ready(), kAnnouncementOnItsWay) == WAIT_OBJECT_0)
+    TakeAnnouncements();
+}
+
 void Run::CollectRemainingNotices() {
   std::vector<HANDLE> handles;
   for (auto& notice : notices_) handles.push_back(notice->Handle());
   for (;;) {
     DWORD which = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 0);
     if (which >= handles.size()) return;
-    OnNotice(static_cast<int>(which));
+    OnNotice(static_cast<int>(which) + SlotFinished);
   }
 }
 

@@ -1,6 +1,7 @@
-// Reading the runner's records from the IDE pipe. Each record is announced by its event; events
-// only say "at least one", so the reader counts the announcements it saw and tells the kinds
-// apart by their layout where the count cannot.
+// Reading the runner's records from the IDE pipe. The records carry no kind; each is announced
+// by its event, and the runner sets a record's event only once the previous record's
+// announcement was taken, so the announcements, in the order they were taken, are the kinds of
+// the records, one each.
 #pragma once
 
 #include <cstdint>
@@ -22,26 +23,31 @@ struct Record {
 
 class RecordReader {
  public:
-  // An announcement event of this kind was seen (it may stand for several records).
-  void Announce(RecordKind kind);
+  // The announcement of the next record whose kind is not known yet was taken.
+  void Announce(RecordKind kind) { announced_.push_back(kind); }
   // Bytes read from the pipe, in order.
-  void Feed(const char* bytes, size_t count);
+  void Feed(const char* bytes, size_t count) { buffer_.append(bytes, count); }
   // No more bytes will come.
   void Finish() { finished_ = true; }
-  // The next complete record, if one has arrived.
+  // The next complete record, if one has arrived and its announcement has been taken.
   std::optional<Record> Next();
   // Bytes of a record that never completed (the pipe ended in the middle of one).
   size_t Leftover() const { return buffer_.size(); }
+  // Records read at the end of the pipe without an announcement of their own, their kind taken
+  // from the record before: only a runner that stopped waiting for announcements sends them.
+  size_t Unannounced() const { return unannounced_; }
+  // Bytes have arrived whose announcement has not been taken yet.
+  bool AwaitsAnnouncement() const { return !buffer_.empty() && announced_.empty() && !finished_; }
 
  private:
-  RecordKind Classify() const;
-  bool LooksLikeDiagnostic() const;
+  std::optional<RecordKind> NextKind() const;
   uint32_t WordAt(size_t offset) const;
 
   std::string buffer_;
   bool finished_ = false;
-  int announced_[3] = {0, 0, 0};
+  std::deque<RecordKind> announced_;
   RecordKind last_ = RecordKind::Diagnostic;
+  size_t unannounced_ = 0;
 };
 
 }  // namespace vorel

@@ -13,6 +13,7 @@
 #else
 #include "win32_types.h"
 #include "win32_kernel.h"
+#include "kernel/posix.h"
 #if __has_include("win32_user.h")
 #include "win32_user.h"
 #endif
@@ -35,9 +36,15 @@ constexpr int kRootDirectoryLength = 3;
 constexpr char kTransportLibraryFile[] = "dt_shmem.dll";
 // Reads one character from a stream that only the calling thread uses, without its lock.
 inline int GetCharUnlocked(FILE* stream) { return _getc_nolock(stream); }
+// Whether a waiter took the named event within the time, the wait ending early when `stop` is
+// signalled. Windows cannot wait for an event's reset: there it is never known.
+inline bool WaitUntilEventTaken(HANDLE, HANDLE, DWORD) { return false; }
 #else
 constexpr char kPathSeparator = '/';
 constexpr int kRootDirectoryLength = 1;
 constexpr char kTransportLibraryFile[] = "libdt_shmem.so";
 inline int GetCharUnlocked(FILE* stream) { return getc_unlocked(stream); }
+inline bool WaitUntilEventTaken(HANDLE event, HANDLE stop, DWORD milliseconds) {
+  return tolvane::kernel::WaitUntilEventReset(event, stop, milliseconds);
+}
 #endif

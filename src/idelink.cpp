@@ -17,6 +17,26 @@ namespace {
 // after the lock is left: the report ends the run, which sends what is pending through here.
 std::recursive_mutex recordLock;
 
+// The records carry no kind: the IDE tells them apart by their announcements. A record's event
+// is set only once the IDE has taken the previous record's announcement, so each announcement
+// stands for exactly one record and the IDE takes them in the records' order. An IDE that has
+// not taken one for this long is taken for one that takes none: the next records only look
+// whether it has, until it takes one again.
+constexpr DWORD kAnnouncementTakenWithin = 2000;
+int32_t announcementsTaken = 1;
+int32_t recordSent = 0;
+ide::RecordKind lastRecordKind = ide::RecordKind::Diagnostic;
+
+// Under the record lock. An IDE that has gone takes nothing more either.
+void WaitUntilLastAnnouncementTaken() {
+  if (!recordSent) return;
+  HANDLE event = OpenEventA(EVENT_ALL_ACCESS, FALSE, ide::AnnouncingEvent(lastRecordKind));
+  if (!event) return;  // nothing to wait for
+  DWORD within = announcementsTaken ? kAnnouncementTakenWithin : 0;
+  announcementsTaken = WaitUntilEventTaken(event, settings.ideWaitHandle, within) ? 1 : 0;
+  CloseHandle(event);
+}
+
 enum class RecordResult { Sent, NoEvent, WriteFailed };
 
 bool WriteWord(uint32_t value) {
@@ -36,7 +56,10 @@ bool WriteText(const char* text, uint32_t length) {
 RecordResult WriteRecord(ide::RecordKind kind, std::initializer_list<uint32_t> words, const char* text,
                          uint32_t length, int32_t* errorCode) {
   std::lock_guard guard(recordLock);
+  WaitUntilLastAnnouncementTaken();
   if (!SignalIdeEvent(ide::AnnouncingEvent(kind))) return RecordResult::NoEvent;
+  recordSent = 1;
+  lastRecordKind = kind;
   bool written = true;
   for (uint32_t word : words) written = written && WriteWord(word);
   if (written && WriteText(text, length)) return RecordResult::Sent;

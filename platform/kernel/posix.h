@@ -32,4 +32,9 @@ void ForgetCreatedNamedObject(const std::string& path);
 // (the window part passes a descriptor of its message queue here).
 DWORD WaitForHandles(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, int extraDescriptor);
 
+// Waits until a named event is no longer signalled (a waiter took it, or it was reset): true
+// then; false when `stop` (a handle or descriptor, or null) became readable first, the time ran
+// out, or the handle is not a named event.
+bool WaitUntilEventReset(HANDLE event, HANDLE stop, DWORD milliseconds);
+
 }  // namespace tolvane::kernel

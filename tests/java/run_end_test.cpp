@@ -127,4 +127,25 @@ TEST(RunEnd, SystemExitOnAnotherThreadAndAnExceptionFromMainEndTheRunOnce) {
   }
 }
 
+// The exception text begins as a diagnostic does ("Tolvane: tick" from another thread): the IDE
+// still takes it for the exception text, with or without the run's print job after it.
+TEST(RunEnd, AnExceptionTextThatBeginsLikeADiagnosticIsTheExceptionText) {
+  Workspace& workspace = Workspace::Get();
+  for (const char* redirection : {"--output", "--print"}) {
+    SCOPED_TRACE(redirection);
+    fs::path directory = RoundDirectory(std::string("ticks") + redirection, 0);
+    std::vector<std::string> arguments = {"run", "--classpath", workspace.Classes().string(), "--print-dir",
+                                          directory.string(), redirection};
+    if (std::string(redirection) == "--output") arguments.push_back((directory / "ticks.out").string());
+    arguments.push_back("TicksIntoTheException");
+    HostRun run = java_run::RunHost(arguments);
+    ASSERT_FALSE(run.process.timedOut);
+    EXPECT_EQ(run.process.exitCode, 1) << run.process.err;
+    ASSERT_TRUE(run.exceptionRecord) << run.process.err;
+    EXPECT_EQ(run.exceptionText.rfind("Tolvane: tick\n", 0), 0u) << run.exceptionText;
+    EXPECT_FALSE(run.Traced("diagnostic: Tolvane: tick")) << run.process.err;
+    EXPECT_EQ(run.Traced("print: origin=0 length=84"), std::string(redirection) == "--print") << run.process.err;
+  }
+}
+
 }  // namespace
