@@ -122,7 +122,7 @@ int RunProgram(Command& c, HostSignals& signals) {
     r.classPath = directory;
     documentBase = directory;
   }
-  r.classPath = JoinPath({r.classPath, (here / "vorel-support.jar").string()});
+  r.classPath = JoinPath({r.classPath, (here / "vorel-support").string()});
   r.javaVm = FindJavaVmLibrary().string();
   c.ide.programName = fs::path(r.className).filename().string();
   if (r.applet) {

@@ -51,6 +51,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (settings.startInDebugger) DebugBreak();
   FindRunnerDirectory();
   LoadBridgeLibrary();
+  BeginLoadingJavaVM();
   bridge.setLogging(loggingEnabled, settings.logFile);
   bridge.setExitHandler(ProgramCalledExit);
   bridge.setInputWithoutWaiting(settings.inputFromDisk);

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,31 +56,37 @@ class UnnamedEvent final : public Waitable {
   std::mutex lock_;
 };
 
-// A manual-reset event needs no lock: setting it twice leaves two bytes, which the next reset
-// drains as well, and a set racing a reset ends either way, as if one came first. Only an
-// automatic-reset event, where exactly one waiter may take a set, locks across processes.
+// A FIFO holds the signal as bytes: a set writes one (a set of an event whose FIFO is full
+// finds it signalled already), a reset or a taking set reads them all, without asking first how
+// many there are. A manual-reset event needs no lock: setting it twice leaves two bytes, which
+// the next reset drains as well, and a set racing a reset ends either way, as if one came first.
+// Only an automatic-reset event, where exactly one waiter may take a set, locks across
+// processes.
 class NamedEvent final : public Waitable {
  public:
   NamedEvent(int fd, bool manualReset) : fd_(fd), manualReset_(manualReset) {}
   ~NamedEvent() override { close(fd_); }
   int PollDescriptor() const override { return fd_; }
 
+  // The FIFO polled readable: a manual-reset event is signalled (a reset since then is as if
+  // it came after the wait); an automatic-reset one is taken by whoever drains it first.
   bool TryAcquire() override {
-    if (manualReset_) return Pending() > 0;
+    if (manualReset_) return true;
     Locked guard(*this);
-    if (Pending() == 0) return false;
-    Drain();
-    return true;
+    return Drain();
   }
 
   bool Set() {
-    if (manualReset_) return Pending() > 0 || WriteByte();
+    if (manualReset_) return WriteByte();
     Locked guard(*this);
-    return Pending() > 0 || WriteByte();
+    return WriteByte();
   }
 
   void Reset() {
-    if (manualReset_) return Drain();
+    if (manualReset_) {
+      Drain();
+      return;
+    }
     Locked guard(*this);
     Drain();
   }
@@ -100,20 +105,26 @@ class NamedEvent final : public Waitable {
     NamedEvent& event_;
   };
 
-  int Pending() const {
-    int count = 0;
-    return ioctl(fd_, FIONREAD, &count) == 0 ? count : 0;
-  }
-
   bool WriteByte() {
     char byte = 1;
-    return write(fd_, &byte, 1) == 1;
+    for (;;) {
+      if (write(fd_, &byte, 1) == 1) return true;
+      if (errno == EAGAIN) return true;  // full of earlier sets: signalled all the same
+      if (errno != EINTR) return false;
+    }
   }
 
-  void Drain() {
+  // Reads every byte there is; true when there was one, that is, when the event was signalled.
+  bool Drain() {
     char buffer[64];
-    for (int pending = Pending(); pending > 0; pending -= static_cast<int>(sizeof buffer))
-      if (read(fd_, buffer, sizeof buffer) <= 0) break;
+    bool any = false;
+    for (;;) {
+      ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return any;
+      any = true;
+      if (got < static_cast<ssize_t>(sizeof buffer)) return true;  // the FIFO is empty now
+    }
   }
 
   int fd_;
@@ -190,9 +201,10 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
     if (handle) SetLastError(ERROR_SUCCESS);
     return handle;
   }
-  std::string directory = NamedObjectDirectory();
+  std::string directory = CachedNamedObjectDirectory();
   if (directory.empty()) return FailWithErrno<HANDLE>(nullptr);
   std::string path = EventPath(directory, name);
+  bool directoryCheckedAgain = false;
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (auto existing = OpenNamed(path)) {
       HANDLE handle = RegisterHandle(existing, inheritable);
@@ -208,6 +220,14 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
       if (handle) SetLastError(ERROR_SUCCESS);
       return handle;
     }
+    if (errno == ENOENT && !directoryCheckedAgain) {  // the directory was removed since it was checked
+      directoryCheckedAgain = true;
+      ForgetCachedNamedObjectDirectory();
+      directory = CachedNamedObjectDirectory();
+      if (directory.empty()) return FailWithErrno<HANDLE>(nullptr);
+      path = EventPath(directory, name);
+      continue;
+    }
     if (errno != EEXIST) return FailWithErrno<HANDLE>(nullptr);
   }
   return FailWithErrno<HANDLE>(nullptr);
@@ -218,7 +238,7 @@ HANDLE OpenEventA(DWORD, BOOL inheritHandle, LPCSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::string directory = NamedObjectDirectory();
+  std::string directory = CachedNamedObjectDirectory();
   if (directory.empty()) return FailWithErrno<HANDLE>(nullptr);
   auto event = OpenNamed(EventPath(directory, name));
   if (!event) return FailWithErrno<HANDLE>(nullptr);

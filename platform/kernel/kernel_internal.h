@@ -16,7 +16,8 @@ class Waitable {
  public:
   virtual ~Waitable() = default;
   virtual int PollDescriptor() const = 0;
-  // True when signalled; an automatic-reset object is reset by a successful acquire.
+  // Called once its descriptor polled readable: true when the object is signalled; an
+  // automatic-reset object is reset by a successful acquire.
   virtual bool TryAcquire() = 0;
 };
 
@@ -34,6 +35,12 @@ T FailWithErrno(T result) {
 
 // Drops the share mode of a file opened on `fd`; called when its handle is closed.
 void ForgetSharedOpen(int fd);
+
+// NamedObjectDirectory(), checked once for each choice of the variables that name it: named
+// objects are made and opened often. A caller that finds the directory gone forgets it and
+// asks again, which makes it anew.
+std::string CachedNamedObjectDirectory();
+void ForgetCachedNamedObjectDirectory();
 
 // Removes the named objects this process created; called on every way out of the process.
 void RemoveCreatedNamedObjects();

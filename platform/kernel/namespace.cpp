@@ -155,6 +155,45 @@ std::string NamedObjectDirectory() {
   return EnsurePrivateDirectory(dir) ? dir : std::string();
 }
 
+namespace {
+
+// The variables that choose the directory, so that a change of any of them chooses again.
+std::string DirectoryChoice() {
+  std::string choice;
+  for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "HOME", "VOREL_SESSION"}) {
+    const char* value = std::getenv(name);
+    choice += value ? value : "";
+    choice += '\0';
+  }
+  return choice;
+}
+
+std::mutex cacheLock;
+std::string cachedChoice;
+std::string cachedDirectory;
+
+}  // namespace
+
+std::string CachedNamedObjectDirectory() {
+  std::string choice = DirectoryChoice();
+  {
+    std::lock_guard guard(cacheLock);
+    if (!cachedDirectory.empty() && cachedChoice == choice) return cachedDirectory;
+  }
+  std::string directory = NamedObjectDirectory();
+  if (!directory.empty()) {
+    std::lock_guard guard(cacheLock);
+    cachedChoice = std::move(choice);
+    cachedDirectory = directory;
+  }
+  return directory;
+}
+
+void ForgetCachedNamedObjectDirectory() {
+  std::lock_guard guard(cacheLock);
+  cachedDirectory.clear();
+}
+
 void NoteCreatedNamedObject(const std::string& path) {
   static std::once_flag atExit;
   std::call_once(atExit, [] {

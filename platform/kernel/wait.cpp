@@ -21,6 +21,10 @@ struct Entry {
   std::shared_ptr<Waitable> object;  // none for a plain descriptor
 };
 
+int PollTimeout(int64_t milliseconds) {
+  return static_cast<int>(milliseconds > 0x7fffffff ? 0x7fffffff : milliseconds);
+}
+
 bool DescriptorSignalled(short revents) { return (revents & (POLLIN | POLLHUP | POLLERR)) != 0; }
 
 }  // namespace
@@ -49,7 +53,7 @@ DWORD WaitForHandles(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
 
   const bool forever = milliseconds == INFINITE;
   const int64_t deadline = forever ? 0 : NowMilliseconds() + milliseconds;
-  int timeout = 0;  // the first look does not sleep
+  int timeout = forever ? -1 : PollTimeout(milliseconds);
   for (;;) {
     int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) return FailWithErrno(WAIT_FAILED);
@@ -66,13 +70,10 @@ DWORD WaitForHandles(DWORD count, const HANDLE* handles, bool waitAll, DWORD mil
       }
       if (extraDescriptor >= 0 && DescriptorSignalled(fds.back().revents)) return count;
     }
-    if (forever) {
-      timeout = -1;
-    } else {
-      int64_t left = deadline - NowMilliseconds();
-      if (left <= 0) return WAIT_TIMEOUT;
-      timeout = static_cast<int>(left > 0x7fffffff ? 0x7fffffff : left);
-    }
+    if (forever) continue;
+    int64_t left = deadline - NowMilliseconds();
+    if (left <= 0) return WAIT_TIMEOUT;
+    timeout = PollTimeout(left);
   }
 }
 

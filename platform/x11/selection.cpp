@@ -179,8 +179,8 @@ SelectionOwner::SelectionOwner(std::unique_ptr<Connection> connection)
       wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
-  window_ = XCreateWindow(display_, connection_->Root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
-                          CWEventMask, &attributes);
+  window_ = XCreateWindow(display_, connection_->Root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                          static_cast<Visual*>(CopyFromParent), CWEventMask, &attributes);
   XFlush(display_);
 }
 

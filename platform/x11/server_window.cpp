@@ -90,7 +90,7 @@ Window ClientLeader() {
     if (!connection) return 0;
     Display* display = DisplayOf(*connection);
     Window window = XCreateWindow(display, connection->Root(), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                                  CopyFromParent, 0, nullptr);
+                                  static_cast<Visual*>(CopyFromParent), 0, nullptr);
     XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr);
     SetClassHint(display, window);
     SetPid(display, window, AtomsOf(*connection).netWmPid);

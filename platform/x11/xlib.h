@@ -1,20 +1,50 @@
 // The Xlib side of a connection, for the files of this folder only: the display, its screen,
-// visual and atoms, the error trap and property reading.
+// visual and atoms, the error trap and property reading. Every X header of the folder is
+// included here, before the names of its functions are taken over below.
 #pragma once
 
+#include <X11/XKBlib.h>
+#include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
+#include <fontconfig/fontconfig.h>
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "connection.h"
 #include "region.h"
 
 namespace tolvane::x11 {
+
+// The X libraries are opened when the layer first calls one of their functions, so a run that
+// never shows a window never loads them (a missing library ends the process then, with the
+// dynamic loader's message). The functions, found by name once.
+struct XFunctions {
+#define TOLVANE_X_FUNCTION(library, name) decltype(&::name) name;
+#include "xlib_functions.h"
+#undef TOLVANE_X_FUNCTION
+};
+const XFunctions& LoadedX();
+
+// Calls a function of the table. Each X function's name in this namespace is such a caller, an
+// object rather than a function, so that a call never reaches the library's own symbol through
+// its arguments' namespace.
+template <auto function>
+struct XCall {
+  template <typename... Arguments>
+  decltype(auto) operator()(Arguments&&... arguments) const {
+    return (LoadedX().*function)(std::forward<Arguments>(arguments)...);
+  }
+};
+#define TOLVANE_X_FUNCTION(library, name) inline constexpr XCall<&XFunctions::name> name{};
+#include "xlib_functions.h"
+#undef TOLVANE_X_FUNCTION
 
 struct Atoms {
   Atom wmProtocols;

@@ -46,6 +46,49 @@ TEST_F(EventsTest, ManualResetEventStaysSignalledUntilReset) {
   CloseHandle(event);
 }
 
+// Repeated sets count once, for every kind of event: an automatic-reset event is taken by one
+// wait, a manual-reset one stays until a single reset clears it, also when it was set far more
+// often than its FIFO holds bytes.
+TEST_F(EventsTest, EveryKindOfEventCountsRepeatedSetsOnce) {
+  struct Kind {
+    const char* name;
+    BOOL manualReset;
+    int sets;
+  };
+  const Kind kinds[] = {{nullptr, FALSE, 2},        {nullptr, TRUE, 2},           {"RepeatedAuto", FALSE, 2},
+                        {"RepeatedManual", TRUE, 2}, {"PastCapacity", TRUE, 70000}};
+  for (Kind kind : kinds) {
+    SCOPED_TRACE(std::string(kind.name ? kind.name : "unnamed") + (kind.manualReset ? " manual" : " automatic"));
+    HANDLE event = CreateEventA(nullptr, kind.manualReset, FALSE, kind.name);
+    ASSERT_NE(event, nullptr);
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < kind.sets; ++i) ASSERT_TRUE(SetEvent(event)) << i;
+      EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+      EXPECT_EQ(WaitForSingleObject(event, 0), kind.manualReset ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+      ASSERT_TRUE(ResetEvent(event));
+      EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    }
+    CloseHandle(event);
+  }
+}
+
+// The session's directory removed behind the process's back (a host ending its session) is made
+// again for the next named event.
+TEST_F(EventsTest, ANamedEventIsMadeAgainAfterItsDirectoryWasRemoved) {
+  HANDLE first = CreateEventA(nullptr, TRUE, FALSE, "BeforeRemoval");
+  ASSERT_NE(first, nullptr);
+  CloseHandle(first);
+  std::filesystem::remove_all(tolvane::kernel::NamedObjectDirectory());
+  HANDLE second = CreateEventA(nullptr, FALSE, FALSE, "AfterRemoval");
+  ASSERT_NE(second, nullptr) << GetLastError();
+  HANDLE opened = OpenEventA(EVENT_ALL_ACCESS, FALSE, "AfterRemoval");
+  ASSERT_NE(opened, nullptr);
+  SetEvent(opened);
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
+  CloseHandle(opened);
+  CloseHandle(second);
+}
+
 TEST_F(EventsTest, NamedEventIsSharedAcrossProcesses) {
   HANDLE toChild = CreateEventA(nullptr, TRUE, FALSE, "TestParentSaysGo");
   HANDLE toParent = CreateEventA(nullptr, FALSE, FALSE, "TestChildSaysDone");

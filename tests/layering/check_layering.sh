@@ -2,7 +2,8 @@
 # Checks the platform layer's folders against their CMake targets and the X11 inventory.
 #   check_layering.sh includes  PLATFORM_DIR   every include across folders follows a link of
 #                                              the folders' CMake targets; X headers stay in x11
-#   check_layering.sh inventory PLATFORM_DIR   the X calls of x11 are those inventory.md lists
+#   check_layering.sh inventory PLATFORM_DIR   the X calls of x11 are those inventory.md lists,
+#                                              and those its xlib_functions.h opens
 set -uo pipefail
 export LC_ALL=C
 
@@ -64,8 +65,14 @@ calls_in_inventory() {
     sort -u
 }
 
+# The functions x11 finds in the X libraries when it opens them: the inventory's, less the macros.
+functions_opened() {
+  grep -oE '^TOLVANE_X_FUNCTION\([A-Za-z0-9]+, [A-Za-z0-9_]+\)' "$platform/x11/xlib_functions.h" |
+    sed -E 's/.*, ([A-Za-z0-9_]+)\)/\1/' | sort -u
+}
+
 check_inventory() {
-  local folder file pair
+  local folder file pair name
   for folder in "${folders[@]}"; do
     [ "$folder" = x11 ] && continue
     for file in $(sources "$folder"); do
@@ -80,6 +87,9 @@ check_inventory() {
   while read -r pair; do
     fail "inventory.md lists ${pair% *} in ${pair#* }, which does not call it"
   done < <(comm -13 <(calls_in_code) <(calls_in_inventory))
+  while read -r name; do
+    fail "xlib_functions.h and inventory.md disagree on $name"
+  done < <(comm -3 <(functions_opened) <(calls_in_inventory | cut -d' ' -f1 | grep -vxE "$macros" | sort -u) | tr -d '\t')
 }
 
 case "$mode" in
