@@ -15,7 +15,7 @@ bool Within(HWND dialog, HWND window) { return window == dialog || IsChild(dialo
 bool TakesFocus(HWND window) {
   char name[64];
   if (!IsWindowVisible(window) || !IsWindowEnabled(window) || !GetClassNameA(window, name, sizeof name)) return false;
-  return strcasecmp(name, "button") == 0 || strcasecmp(name, kTextFieldClass) == 0;
+  return strcasecmp(name, "button") == 0 || strcasecmp(name, kTextFieldClass) == 0 || strcasecmp(name, kListClass) == 0;
 }
 
 bool HoldsTextField(HWND window) {
