@@ -39,6 +39,17 @@ void MoveFocus(HWND dialog, bool backwards) {
   SetFocus(stops[index]);
 }
 
+bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+// Keys typed ahead of a focus change (Tab, then a key at once) were queued for the control that
+// had the focus then: they go to the control that has it now, as the user meant.
+void FollowFocus(HWND dialog, MSG& message) {
+  HWND focus = GetFocus();
+  if (IsKeyMessage(message.message) && focus && message.hwnd != focus && Within(dialog, message.hwnd) &&
+      IsChild(dialog, focus))
+    message.hwnd = focus;
+}
+
 // The keys a dialog takes before its controls: Enter, Escape, Tab, and characters that no text
 // field takes.
 bool HandleDialogKeys(HWND dialog, DialogHost& host, const MSG& message) {
@@ -141,6 +152,7 @@ int RunModalDialog(HWND dialog, HWND owner, bool taskModal) {
       break;
     }
     host = DialogHostOf(dialog);
+    FollowFocus(dialog, message);
     if (host && HandleDialogKeys(dialog, *host, message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);

@@ -1,6 +1,7 @@
 #include "list_box.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "windows_internal.h"
 
@@ -293,6 +294,23 @@ LRESULT CALLBACK ListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
       Select(window, *data, row);
       if (message == WM_LBUTTONDBLCLK) Notify(window, kListDoubleClicked);
       return 0;
+    }
+    case kListGetSelection:
+      return data->selected;
+    case kListGetCount:
+      return static_cast<LRESULT>(data->rows.size());
+    case kListGetTopRow:
+      return data->top;
+    case kListGetRowHeight:
+      return RowHeight(window, *data);
+    case kListGetText:
+    case kListGetTextLength:
+    case kListGetFolderMark: {
+      if (wParam >= data->rows.size()) return -1;
+      const ListRow& row = data->rows[wParam];
+      if (message == kListGetFolderMark) return row.folder ? 1 : 0;
+      if (message == kListGetText && lParam) memcpy(reinterpret_cast<char*>(lParam), row.text.c_str(), row.text.size() + 1);
+      return static_cast<LRESULT>(row.text.size());
     }
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel

@@ -14,6 +14,18 @@ namespace tolvane::user {
 inline constexpr WORD kListSelectionChanged = 1;  // by the user, with the keys or the mouse
 inline constexpr WORD kListDoubleClicked = 2;     // on a row, which is then the selected one
 
+// What the list tells when asked, numbered as the list box messages: the selected row (or -1),
+// a row's text (wParam the row, lParam a buffer of at least its length + 1 bytes) and length,
+// the number of rows, the first row shown, whether a row is a folder (1) or a file (0), and the
+// height of a row in pixels.
+inline constexpr UINT kListGetSelection = 0x0188;
+inline constexpr UINT kListGetText = 0x0189;
+inline constexpr UINT kListGetTextLength = 0x018A;
+inline constexpr UINT kListGetCount = 0x018B;
+inline constexpr UINT kListGetTopRow = 0x018E;
+inline constexpr UINT kListGetFolderMark = 0x0199;
+inline constexpr UINT kListGetRowHeight = 0x01A1;
+
 struct ListRow {
   std::string text;
   bool folder = false;
