@@ -588,6 +588,7 @@ TEST_F(Browsing, TypedFoldersOpenAndTypedNamesSaveWhereTheyPoint) {
     std::vector<std::string> typed;  // each ends with Enter
     const char* expected;            // below the prepared folder
   } cases[] = {
+      {{Path("sub/deeper/")}, "sub/deeper/Hello Output"},
       {{"~/sub", ""}, "sub/Hello Output"},
       {{"~", "sub/deeper/typed.txt"}, "sub/deeper/typed.txt"},
       {{"sub/", "..", "new.txt"}, "new.txt"},
@@ -658,12 +659,12 @@ TEST_F(Browsing, ANameOutsideTheCodePageIsReturnedAsItIs) {
   EXPECT_EQ(std::string(file_), Path(kRussian));
 }
 
-// A long folder scrolls: End and Home, Page Down, and the wheel over the list.
+// A long folder scrolls: End and Home, Page Down, the wheel over the list and the scroll bar.
 TEST_F(Browsing, ALongFolderScrolls) {
   for (int i = 1; i <= 60; ++i) std::ofstream(Path("sub/deeper/file" + std::to_string(i) + ".txt")) << "x";
   const std::string deeper = Path("sub/deeper");
   parameters_.lpstrInitialDir = deeper.c_str();
-  LRESULT topAtEnd = -1, topAtHome = -1, afterPage = -1, topAfterWheel = -1, visible = 0;
+  LRESULT topAtEnd = -1, topAtHome = -1, afterPage = -1, topAfterWheel = -1, topAfterArrow = -1, visible = 0;
   std::string lastName;
   EXPECT_FALSE(Run([&](User& user, HWND dialog) {
     HWND list = GetDlgItem(dialog, lst1);
@@ -689,6 +690,10 @@ TEST_F(Browsing, ALongFolderScrolls) {
     user.Button(5, false);
     EXPECT_TRUE(Eventually([&] { return top() > 0; }));
     topAfterWheel = top();
+    // The scroll bar's down arrow, at the bottom right of the list.
+    user.ClickAt(rect.right - GetSystemMetrics(SM_CXVSCROLL) / 2, rect.bottom - GetSystemMetrics(SM_CXVSCROLL) / 2);
+    EXPECT_TRUE(Eventually([&] { return top() == topAfterWheel + 1; }));
+    topAfterArrow = top();
     user.Tap(XK_Escape);
   }));
   EXPECT_EQ(lastName, "file60.txt");
@@ -696,6 +701,7 @@ TEST_F(Browsing, ALongFolderScrolls) {
   EXPECT_EQ(topAtHome, 0);
   EXPECT_EQ(afterPage, visible - 1);
   EXPECT_EQ(topAfterWheel, 3);
+  EXPECT_EQ(topAfterArrow, 4);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
 }
 
