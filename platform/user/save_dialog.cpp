@@ -146,6 +146,11 @@ class HookHost final : public DialogHost {
   LPOFNHOOKPROC hook_;
 };
 
+// Where a control goes in the dialog.
+struct Box {
+  int left, top, width, height;
+};
+
 // A file name as the field shows it and as the file system spells it.
 struct Name {
   std::string shown;
@@ -167,20 +172,20 @@ class SaveDialogHost final : public DialogHost {
     std::string start = InitialFolder(proposed);
     std::string shownName = ProposedFolder(proposed).empty() ? proposed : LeafOf(proposed);
     name_ = Name{Shown(shownName), shownName};
-    up_ = AddControl("button", "Up", psh1, RECT{layout.buttonLeft, layout.folderTop, m.buttonWidth, m.rowHeight});
+    up_ = AddControl("button", "Up", psh1, Box{layout.buttonLeft, layout.folderTop, m.buttonWidth, m.rowHeight});
     RECT edge = layout.ListEdge();
     list_ = AddControl(kListClass, "", lst1,
-                       RECT{edge.left + m.edge, edge.top + m.edge, edge.right - edge.left - 2 * m.edge,
+                       Box{edge.left + m.edge, edge.top + m.edge, edge.right - edge.left - 2 * m.edge,
                             edge.bottom - edge.top - 2 * m.edge},
                        WS_VSCROLL);
     field_ = AddControl(kTextFieldClass, name_.shown.c_str(), edt1,
-                        RECT{layout.fieldLeft, layout.nameTop, layout.fieldWidth, m.rowHeight});
+                        Box{layout.fieldLeft, layout.nameTop, layout.fieldWidth, m.rowHeight});
     type_ = AddControl("button", TypeLabel().c_str(), cmb1,
-                       RECT{layout.fieldLeft, layout.typeTop, layout.fieldWidth, m.rowHeight});
+                       Box{layout.fieldLeft, layout.typeTop, layout.fieldWidth, m.rowHeight});
     if (filters_.size() < 2) EnableWindow(type_, FALSE);
-    AddControl("button", "Save", IDOK, RECT{layout.buttonLeft, layout.nameTop, m.buttonWidth, m.rowHeight},
+    AddControl("button", "Save", IDOK, Box{layout.buttonLeft, layout.nameTop, m.buttonWidth, m.rowHeight},
                BS_DEFPUSHBUTTON);
-    AddControl("button", "Cancel", IDCANCEL, RECT{layout.buttonLeft, layout.typeTop, m.buttonWidth, m.rowHeight});
+    AddControl("button", "Cancel", IDCANCEL, Box{layout.buttonLeft, layout.typeTop, m.buttonWidth, m.rowHeight});
     layout_ = std::make_unique<Layout>(layout);
     OpenFolder(start, "");
   }
@@ -236,9 +241,9 @@ class SaveDialogHost final : public DialogHost {
   void SetDirectHook(LPOFNHOOKPROC hook) { directHook_ = hook; }
 
  private:
-  HWND AddControl(const char* className, const char* text, int id, RECT place, DWORD style = 0) {
-    HWND control = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, place.left,
-                                   place.top, place.right, place.bottom, dialog_,
+  HWND AddControl(const char* className, const char* text, int id, Box box, DWORD style = 0) {
+    HWND control = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, box.left, box.top,
+                                   box.width, box.height, dialog_,
                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), 0);
     return control;

@@ -767,5 +767,60 @@ TEST_F(Browsing, TabGoesRoundTheControlsAndEnterActsOnTheFocusedOne) {
   }
 }
 
+// What the dialog measures when its hook sees it; the hook then closes it.
+struct DialogMeasures {
+  SIZE dialog{};
+  SIZE save{};
+  LRESULT rowHeight = 0;
+};
+thread_local DialogMeasures measured;
+
+UINT_PTR CALLBACK MeasuringHook(HWND window, UINT message, WPARAM, LPARAM) {
+  if (message != WM_INITDIALOG) return 0;
+  HWND dialog = GetParent(window);
+  RECT rect{}, save{};
+  GetWindowRect(dialog, &rect);
+  GetWindowRect(GetDlgItem(dialog, IDOK), &save);
+  measured.dialog = SIZE{rect.right - rect.left, rect.bottom - rect.top};
+  measured.save = SIZE{save.right - save.left, save.bottom - save.top};
+  measured.rowHeight = SendMessageA(GetDlgItem(dialog, lst1), kListGetRowHeight, 0, 0);
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+// At 192 dots per inch the dialog, its buttons and its rows are twice their size at 96. Each
+// measure is taken on a thread whose connection opens after the resources are set; the threads
+// stay until the end, as the server would give their windows' identifiers to the next one.
+TEST_F(Browsing, GrowsWithTheDisplaysResolution) {
+  std::promise<void> end;
+  std::shared_future<void> ended = end.get_future().share();
+  std::vector<std::thread> threads;
+  auto measure = [&](const char* resources) {
+    SetResources(user().display(), resources);
+    std::promise<DialogMeasures> result;
+    threads.emplace_back([&, ended] {
+      OPENFILENAMEA parameters = parameters_;
+      parameters.hwndOwner = nullptr;
+      parameters.lpfnHook = MeasuringHook;
+      char file[1024] = "Hello Output";
+      parameters.lpstrFile = file;
+      GetSaveFileNameA(&parameters);
+      result.set_value(measured);
+      ended.wait();
+    });
+    return result.get_future().get();
+  };
+  DialogMeasures at96 = measure("Xft.dpi:\t96\n"), at192 = measure("Xft.dpi:\t192\n");
+  SetResources(user().display(), "");
+  end.set_value();
+  for (auto& thread : threads) thread.join();
+  EXPECT_GT(at96.dialog.cx, 400);
+  EXPECT_EQ(at192.dialog.cx, 2 * at96.dialog.cx);
+  EXPECT_EQ(at192.dialog.cy, 2 * at96.dialog.cy);
+  EXPECT_EQ(at192.save.cx, 2 * at96.save.cx);
+  EXPECT_EQ(at192.save.cy, 2 * at96.save.cy);
+  EXPECT_NEAR(at192.rowHeight, 2 * at96.rowHeight, 2);
+}
+
 }  // namespace
 }  // namespace window_test
