@@ -1,5 +1,5 @@
-// comdlg32 subset: the save-file dialog, shown as a modal X dialog with a file-name field,
-// the file type, Save and Cancel, and the overwrite question.
+// comdlg32 subset: the save-file dialog, shown as a modal X dialog that browses folders and
+// files, with a file-name field, the file type, Save and Cancel, and the overwrite question.
 #pragma once
 
 #include "win32_types.h"
@@ -64,6 +64,14 @@ typedef struct tagOFNA {
 #define CDERR_NOHOOK 0x000B
 #define FNERR_INVALIDFILENAME 0x3002
 #define FNERR_BUFFERTOOSMALL 0x3003
+
+// The dialog's controls, by the identifiers of the common dialogs' templates (GetDlgItem on the
+// dialog): the button that goes up one folder, the list of the folder's folders and files, the
+// file type and the file name.
+#define psh1 0x0400
+#define lst1 0x0460
+#define cmb1 0x0470
+#define edt1 0x0480
 
 BOOL GetSaveFileNameA(LPOPENFILENAMEA parameters);
 DWORD CommDlgExtendedError();

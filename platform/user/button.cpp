@@ -34,20 +34,6 @@ std::string VisibleLabel(HWND window) {
   return label;
 }
 
-void DrawFocusMarks(HDC dc, const RECT& rect) {
-  HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
-  for (int x = rect.left; x < rect.right; x += 2) {
-    RECT top{x, rect.top, x + 1, rect.top + 1}, bottom{x, rect.bottom - 1, x + 1, rect.bottom};
-    FillRect(dc, &top, brush);
-    FillRect(dc, &bottom, brush);
-  }
-  for (int y = rect.top; y < rect.bottom; y += 2) {
-    RECT left{rect.left, y, rect.left + 1, y + 1}, right{rect.right - 1, y, rect.right, y + 1};
-    FillRect(dc, &left, brush);
-    FillRect(dc, &right, brush);
-  }
-}
-
 void Paint(HWND window, HDC dc, const ButtonData& data) {
   RECT rect;
   GetClientRect(window, &rect);
@@ -92,6 +78,20 @@ void Click(HWND window) {
 void Redraw(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
 }  // namespace
+
+void DrawFocusMarks(HDC dc, const RECT& rect) {
+  HBRUSH brush = GetSysColorBrush(COLOR_BTNTEXT);
+  for (int x = rect.left; x < rect.right; x += 2) {
+    RECT top{x, rect.top, x + 1, rect.top + 1}, bottom{x, rect.bottom - 1, x + 1, rect.bottom};
+    FillRect(dc, &top, brush);
+    FillRect(dc, &bottom, brush);
+  }
+  for (int y = rect.top; y < rect.bottom; y += 2) {
+    RECT left{rect.left, y, rect.left + 1, y + 1}, right{rect.right - 1, y, rect.right, y + 1};
+    FillRect(dc, &left, brush);
+    FillRect(dc, &right, brush);
+  }
+}
 
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {

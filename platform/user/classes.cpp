@@ -1,5 +1,5 @@
 // Window classes: registered by the program, or built into the layer ("button" and the
-// layer's own dialog and text-field classes). Names compare without regard to case.
+// layer's own dialog, text-field and list classes). Names compare without regard to case.
 #include <strings.h>
 
 #include <cstring>
@@ -33,12 +33,15 @@ std::shared_ptr<WindowClass> BuiltIn(const char* name, WNDPROC procedure, int wi
 
 void AddBuiltInClasses(ClassTable& table) {
   HBRUSH face = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
-  for (auto windowClass : {BuiltIn("button", ButtonProcedure, 0, face), BuiltIn(kDialogClass, DialogProcedure, 0, face),
-                           BuiltIn(kTextFieldClass, TextFieldProcedure, 0, nullptr)}) {
+  auto list = BuiltIn(kListClass, ListProcedure, 0, nullptr);
+  list->style = CS_DBLCLKS;
+  auto field = BuiltIn(kTextFieldClass, TextFieldProcedure, 0, nullptr);
+  field->cursor = LoadCursorA(nullptr, IDC_IBEAM);
+  for (auto windowClass :
+       {BuiltIn("button", ButtonProcedure, 0, face), BuiltIn(kDialogClass, DialogProcedure, 0, face), list, field}) {
     windowClass->atom = table.nextAtom++;
     table.classes.push_back(windowClass);
   }
-  table.classes.back()->cursor = LoadCursorA(nullptr, IDC_IBEAM);
 }
 
 // Callers hold the table's lock.

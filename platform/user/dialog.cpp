@@ -15,7 +15,7 @@ bool Within(HWND dialog, HWND window) { return window == dialog || IsChild(dialo
 bool TakesFocus(HWND window) {
   char name[64];
   if (!IsWindowVisible(window) || !IsWindowEnabled(window) || !GetClassNameA(window, name, sizeof name)) return false;
-  return strcasecmp(name, "button") == 0 || strcasecmp(name, kTextFieldClass) == 0;
+  return strcasecmp(name, "button") == 0 || strcasecmp(name, kTextFieldClass) == 0 || strcasecmp(name, kListClass) == 0;
 }
 
 bool HoldsTextField(HWND window) {
@@ -37,6 +37,17 @@ void MoveFocus(HWND dialog, bool backwards) {
   size_t index = current == stops.end() ? 0 : static_cast<size_t>(current - stops.begin());
   index = backwards ? (index + stops.size() - 1) % stops.size() : (current == stops.end() ? 0 : (index + 1) % stops.size());
   SetFocus(stops[index]);
+}
+
+bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+// Keys typed ahead of a focus change (Tab, then a key at once) were queued for the control that
+// had the focus then: they go to the control that has it now, as the user meant.
+void FollowFocus(HWND dialog, MSG& message) {
+  HWND focus = GetFocus();
+  if (IsKeyMessage(message.message) && focus && message.hwnd != focus && Within(dialog, message.hwnd) &&
+      IsChild(dialog, focus))
+    message.hwnd = focus;
 }
 
 // The keys a dialog takes before its controls: Enter, Escape, Tab, and characters that no text
@@ -141,6 +152,7 @@ int RunModalDialog(HWND dialog, HWND owner, bool taskModal) {
       break;
     }
     host = DialogHostOf(dialog);
+    FollowFocus(dialog, message);
     if (host && HandleDialogKeys(dialog, *host, message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);

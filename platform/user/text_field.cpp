@@ -12,7 +12,8 @@ namespace {
 
 constexpr UINT kGetSelection = 0x00B0;  // EM_GETSEL
 constexpr UINT kSetSelection = 0x00B1;  // EM_SETSEL
-constexpr int kMargin = 4;
+// The room between the edge and the text, at 96 dots per inch.
+int Margin() { return Scaled(4); }
 
 class FieldData final : public ControlData {
  public:
@@ -22,11 +23,6 @@ class FieldData final : public ControlData {
   int scroll = 0;  // pixels of text left of the visible part
   bool focused = false;
 };
-
-FieldData* DataOf(HWND window) {
-  auto object = FindOwnWindow(window);
-  return object ? dynamic_cast<FieldData*>(object->control.get()) : nullptr;
-}
 
 std::string TextOf(HWND window) {
   std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
@@ -45,25 +41,18 @@ int WidthOf(HWND window, const FieldData& data, const std::string& text, size_t 
   return size.cx;
 }
 
-int LineHeight(HWND window, const FieldData& data) {
-  HDC dc = GetDC(window);
-  SelectObject(dc, FontOf(data));
-  TEXTMETRICA metrics{};
-  GetTextMetricsA(dc, &metrics);
-  ReleaseDC(window, dc);
-  return metrics.tmHeight;
-}
+int LineHeight(HWND window, const FieldData& data) { return FontLineHeight(window, FontOf(data)); }
 
 // Keeps the caret inside the visible part and puts the caret there.
 void ShowCaretPlace(HWND window, FieldData& data) {
   std::string text = TextOf(window);
   RECT client;
   GetClientRect(window, &client);
-  int visible = std::max<int>(client.right - 2 * kMargin, 1);
+  int visible = std::max<int>(client.right - 2 * Margin(), 1);
   int caretX = WidthOf(window, data, text, data.caret);
   if (caretX - data.scroll > visible) data.scroll = caretX - visible;
   if (caretX < data.scroll) data.scroll = caretX;
-  if (data.focused) SetCaretPos(kMargin + caretX - data.scroll, (client.bottom - LineHeight(window, data)) / 2);
+  if (data.focused) SetCaretPos(Margin() + caretX - data.scroll, (client.bottom - LineHeight(window, data)) / 2);
   InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -163,7 +152,7 @@ void OnKey(HWND window, FieldData& data, WPARAM key) {
 
 size_t IndexAt(HWND window, const FieldData& data, int x) {
   std::string text = TextOf(window);
-  int target = x - kMargin + data.scroll;
+  int target = x - Margin() + data.scroll;
   for (size_t i = 0; i < text.size(); ++i) {
     int left = WidthOf(window, data, text, i), right = WidthOf(window, data, text, i + 1);
     if (target < (left + right) / 2) return i;
@@ -180,7 +169,7 @@ void Paint(HWND window, const FieldData& data, HDC dc) {
   std::string text = TextOf(window);
   SelectObject(dc, FontOf(data));
   int y = (client.bottom - LineHeight(window, data)) / 2;
-  int x = kMargin - data.scroll;
+  int x = Margin() - data.scroll;
   size_t from = std::min(data.anchor, data.caret), to = std::max(data.anchor, data.caret);
   if (!data.focused) from = to = 0;
   const size_t bounds[] = {0, from, to, text.size()};
@@ -198,13 +187,18 @@ void Paint(HWND window, const FieldData& data, HDC dc) {
 
 }  // namespace
 
+int FontLineHeight(HWND window, HFONT font) {
+  HDC dc = GetDC(window);
+  SelectObject(dc, font);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  ReleaseDC(window, dc);
+  return metrics.tmHeight;
+}
+
 LRESULT CALLBACK TextFieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    if (auto object = FindOwnWindow(window)) object->control = std::make_unique<FieldData>();
-    return DefWindowProcA(window, message, wParam, lParam);
-  }
-  FieldData* data = DataOf(window);
-  if (!data) return DefWindowProcA(window, message, wParam, lParam);
+  FieldData* data = ControlDataFor<FieldData>(window, message);
+  if (!data || message == WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT:
       DefWindowProcA(window, message, wParam, lParam);
@@ -249,12 +243,8 @@ LRESULT CALLBACK TextFieldProcedure(HWND window, UINT message, WPARAM wParam, LP
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      if (HDC dc = BeginPaint(window, &paint)) Paint(window, *data, dc);
-      EndPaint(window, &paint);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintControl(window, [&](HDC dc) { Paint(window, *data, dc); });
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

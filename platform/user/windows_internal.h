@@ -78,10 +78,37 @@ LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
 // ---- Window procedures of the built-in classes (controls).
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK TextFieldProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The class names of the layer's own dialogs and text field.
+// The class names of the layer's own dialogs, text field and list.
 inline constexpr const char* kDialogClass = "#32770";
 inline constexpr const char* kTextFieldClass = "TolvaneTextField";
+inline constexpr const char* kListClass = "TolvaneList";
+// The state a control class keeps beside a window of the calling thread, or none.
+template <typename Data>
+Data* ControlDataOf(HWND window) {
+  auto object = FindOwnWindow(window);
+  return object ? dynamic_cast<Data*>(object->control.get()) : nullptr;
+}
+// The same for a control's window procedure, which makes the state on WM_NCCREATE.
+template <typename Data>
+Data* ControlDataFor(HWND window, UINT message) {
+  if (message == WM_NCCREATE)
+    if (auto object = FindOwnWindow(window)) object->control = std::make_unique<Data>();
+  return ControlDataOf<Data>(window);
+}
+// Answers WM_PAINT: `paint` draws on the device context that BeginPaint gives.
+template <typename Paint>
+LRESULT PaintControl(HWND window, Paint paint) {
+  PAINTSTRUCT paintStruct;
+  if (HDC dc = BeginPaint(window, &paintStruct)) paint(dc);
+  EndPaint(window, &paintStruct);
+  return 0;
+}
+// The height of a line of text in a font, on a window's device context.
+int FontLineHeight(HWND window, HFONT font);
+// The dotted frame of the control that has the focus, along the inside of `rect`.
+void DrawFocusMarks(HDC dc, const RECT& rect);
 
 // ---- Cursors and icons (resources.cpp): the pointer shape of a cursor handle, and the pixels of
 // an icon; none for a handle that names neither.

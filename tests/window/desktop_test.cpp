@@ -228,18 +228,6 @@ TEST_F(Desktop, DeadKeysAndComposeTypeThroughTheInputMethod) {
   EXPECT_EQ(characters, (std::vector<WPARAM>{0xE9, 0xC0, 0xE9, 'x'}));
 }
 
-// The desktop's resources (RESOURCE_MANAGER on the root), as xrdb sets them: connections opened
-// afterwards read them.
-void SetResources(Display* display, const std::string& resources) {
-  Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
-  if (resources.empty())
-    XDeleteProperty(display, DefaultRootWindow(display), property);
-  else
-    XChangeProperty(display, DefaultRootWindow(display), property, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
-  XSync(display, False);
-}
-
 // What a thread that opens its connection now measures: scroll bars, a window's client area
 // beside them, and a message box's buttons.
 struct Measured {

@@ -253,6 +253,16 @@ const char* RecordingClass(UINT style, int windowBytes, HBRUSH background) {
   return names.emplace(key, name).first->second.c_str();
 }
 
+void SetResources(Display* display, const std::string& resources) {
+  Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+  if (resources.empty())
+    XDeleteProperty(display, DefaultRootWindow(display), property);
+  else
+    XChangeProperty(display, DefaultRootWindow(display), property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(display, False);
+}
+
 std::optional<std::string> XclipOutput(const char* target) {
   std::string command = "xclip -o -selection clipboard";
   if (target) command += std::string(" -t ") + target;

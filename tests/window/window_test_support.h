@@ -91,6 +91,10 @@ class Recorder {
 // Registers the recording class under a name unique to the process, with these details.
 const char* RecordingClass(UINT style = CS_HREDRAW | CS_VREDRAW, int windowBytes = 0, HBRUSH background = nullptr);
 
+// Sets the desktop's resources (RESOURCE_MANAGER on the root) as xrdb does, or removes them
+// when empty: connections opened afterwards read them.
+void SetResources(Display* display, const std::string& resources);
+
 // What `xclip -o` prints for the clipboard (with a target, for that target), or none when it fails.
 std::optional<std::string> XclipOutput(const char* target = nullptr);
 
