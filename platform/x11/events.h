@@ -34,7 +34,7 @@ struct Event {
     kMap,
     kUnmap,
     kWorkAreaChanged,
-    kManagedStateChanged,  // the window manager changed WM_STATE
+    kManagedStateChanged,  // the window manager changed WM_STATE or _NET_WM_STATE
     kCloseRequest,         // the window manager's close box (WM_DELETE_WINDOW)
     kFocusIn,
     kFocusOut,
