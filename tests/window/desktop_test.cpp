@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <future>
+#include <set>
 #include <thread>
 
 namespace window_test {
@@ -553,6 +554,47 @@ TEST_F(ManagedDesktop, MaximisingByTheManagerOrTheProgramIsToldAndReported) {
   };
   steps.insert(steps.end(), ProgramSizeSteps().begin(), ProgramSizeSteps().end());
   RunSizeSteps(recorder(), window, steps);
+}
+
+// What the manager lets the user do to a window (EWMH _NET_WM_ALLOWED_ACTIONS), by action name.
+std::set<std::string> AllowedActions(User& user, Window window) {
+  std::set<std::string> actions;
+  for (long atom : user.Cardinals(reinterpret_cast<HWND>(window), "_NET_WM_ALLOWED_ACTIONS")) {
+    char* name = XGetAtomName(user.display(), static_cast<Atom>(atom));
+    if (name) actions.insert(name);
+    XFree(name);
+  }
+  return actions;
+}
+
+// A message box is a dialog over its owner that the manager lets the user move and close, never
+// resize or maximise (which would strand its buttons); the owner keeps both. Whether a dialog
+// may be minimised is the manager's choice: openbox offers it whatever the hints say.
+TEST_F(ManagedDesktop, AMessageBoxCanBeNeitherResizedNorMaximised) {
+  HWND owner = CreateTopLevel("owner", 100, 100, 400, 300);
+  ASSERT_TRUE(PumpUntil([&] { return ManagedTitled(user(), "owner") == Xid(owner); }));
+  const std::set<std::string> sizing = {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                        "_NET_WM_ACTION_MAXIMIZE_VERT"};
+  const std::set<std::string> ownerActions = AllowedActions(user(), Xid(owner));
+  for (const std::string& action : sizing) EXPECT_TRUE(ownerActions.count(action)) << action;
+  std::set<std::string> boxActions;
+  Window transientFor = 0;
+  auto looker = std::async(std::launch::async, [&] {
+    User other;
+    Window box = 0;
+    testing_support::WaitFor([&] { return (box = ManagedTitled(other, "Halt Program")) != 0; }, 10s);
+    if (!box) return;
+    // The manager sets the actions as it takes the window: wait until it has.
+    testing_support::WaitFor([&] { return !(boxActions = AllowedActions(other, box)).empty(); }, 5s);
+    XGetTransientForHint(other.display(), box, &transientFor);
+    PostMessageA(reinterpret_cast<HWND>(box), WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(MessageBoxA(owner, "Closing the window will halt\nthe program.", "Halt Program", MB_OKCANCEL), IDCANCEL);
+  looker.get();
+  EXPECT_EQ(transientFor, Xid(owner));
+  EXPECT_TRUE(boxActions.count("_NET_WM_ACTION_MOVE"));
+  EXPECT_TRUE(boxActions.count("_NET_WM_ACTION_CLOSE"));
+  for (const std::string& action : sizing) EXPECT_FALSE(boxActions.count(action)) << action;
 }
 
 // Without a manager the layer maximises over the work area and gives the former place back.
