@@ -42,16 +42,15 @@ void SendMoveAndSize(HWND window, const WINDOWPOS& position) {
   auto object = FindWindowObject(window);
   if (!object) return;
   RECT client, rect;
-  bool iconic;
+  WPARAM kind;
   {
     std::lock_guard guard(WindowsMutex());
     client = ClientRectOf(*object);
     rect = object->rect;
-    iconic = object->iconic;
+    kind = SizeKindOf(*object);
   }
   if (!(position.flags & SWP_NOMOVE)) SendMessageA(window, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
-  if (!(position.flags & SWP_NOSIZE))
-    SendMessageA(window, WM_SIZE, iconic ? SIZE_MINIMIZED : SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+  if (!(position.flags & SWP_NOSIZE)) SendMessageA(window, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ BOOL PlaceOwn(const std::shared_ptr<WindowObject>& window, HWND insertAfter, int
   const bool moved = after.left != before.left || after.top != before.top;
   const bool resized = Width(after) != Width(before) || Height(after) != Height(before);
   if (moved || resized) window->server.MoveResize(after);
+  if (!(flags & SWP_NOMOVE) && !window->IsChild() && !window->positionChosen) {
+    window->positionChosen = true;
+    window->server.KeepPosition(after);
+  }
   if (resized && !window->IsChild() && !(window->style & WS_THICKFRAME))
     window->server.SetFixedSize(Width(after), Height(after));
   if (!(flags & SWP_NOZORDER)) Restack(*window, position.hwndInsertAfter);
@@ -90,6 +94,21 @@ BOOL PlaceOwn(const std::shared_ptr<WindowObject>& window, HWND insertAfter, int
     ActivateTopLevel(window->handle, false, true);
   window->server.connection()->Flush();
   return TRUE;
+}
+
+// Win32 keeps the size state in the style too: WS_MINIMIZE while minimised, WS_MAXIMIZE while
+// maximised and showing.
+void UpdateSizeStateStyle(WindowObject& window) {
+  window.style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+  if (window.iconic) window.style |= WS_MINIMIZE;
+  else if (window.maximized) window.style |= WS_MAXIMIZE;
+}
+
+// A window manager that resizes a window may have maximised or restored it with that: the state
+// goes with the new size into WM_SIZE.
+void FollowManagedMaximized(WindowObject& window) {
+  if (window.server.ReadManagedState() == x11::ManagedState::kUnknown) return;  // the size is the layer's own
+  RecordMaximized(window, window.server.ReadMaximized());
 }
 
 struct DeferredPositions {
@@ -142,6 +161,7 @@ void ApplyServerGeometry(WindowObject& window, const RECT& reported) {
   }
   const bool moved = rect.left != before.left || rect.top != before.top;
   const bool resized = Width(rect) != Width(before) || Height(rect) != Height(before);
+  if (resized && !window.IsChild()) FollowManagedMaximized(window);
   StoreRect(window, rect);
   if (resized) RepaintAfterResize(window, before, rect);
   if (auto object = FindWindowObject(window.handle))
@@ -159,7 +179,7 @@ void SetIconic(WindowObject& window, bool iconic, bool askServer) {
   {
     std::lock_guard guard(WindowsMutex());
     window.iconic = iconic;
-    window.style = iconic ? (window.style | WS_MINIMIZE) : (window.style & ~WS_MINIMIZE);
+    UpdateSizeStateStyle(window);
   }
   x11::Connection* connection = ThreadConnection();
   if (askServer && connection) {
@@ -183,9 +203,34 @@ void SetIconic(WindowObject& window, bool iconic, bool askServer) {
     CallProcedure(object, WM_SIZE, SIZE_MINIMIZED, 0);
   } else {
     RECT client = ClientRectOf(window);
-    CallProcedure(object, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    CallProcedure(object, WM_SIZE, SizeKindOf(window), MAKELPARAM(client.right, client.bottom));
     InvalidateClient(window, nullptr, true);
   }
+}
+
+bool RecordMaximized(WindowObject& window, bool maximized) {
+  std::lock_guard guard(WindowsMutex());
+  if (window.maximized == maximized || window.IsChild()) return false;
+  window.maximized = maximized;
+  UpdateSizeStateStyle(window);
+  return true;
+}
+
+void AskMaximized(const std::shared_ptr<WindowObject>& window, bool maximized) {
+  x11::Connection* connection = ThreadConnection();
+  if (window->IsChild() || !connection) return;
+  if (connection->HasWindowManager()) {
+    if (window->mapRequested) window->server.RequestMaximized(maximized);
+    else window->server.SetInitiallyMaximized(maximized);
+    connection->Flush();
+    return;
+  }
+  if (window->maximized == maximized) return;
+  if (maximized) window->restoredRect = ReadRect(*window);
+  const RECT target = maximized ? WorkAreaNear(&window->restoredRect) : window->restoredRect;
+  RecordMaximized(*window, maximized);
+  PlaceOwn(window, nullptr, target.left, target.top, Width(target), Height(target),
+           SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void RefreshSizeHints(WindowObject& window) {

@@ -67,19 +67,18 @@ void OnWorkAreaChanged(ThreadState& thread) {
     if (window->threadId == thread.threadId) SendMessageA(window->handle, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
 }
 
+// The window manager minimised, maximised or restored the window. Before it manages the window
+// the states are the layer's own requests, not yet granted.
 void OnManagedStateChanged(const x11::Event& event) {
   auto window = FindOwnWindow(HandleOfXid(event.window));
   if (!window || window->IsChild()) return;
-  switch (window->server.ReadManagedState()) {
-    case x11::ManagedState::kIconic:
-      SetIconic(*window, true, false);
-      break;
-    case x11::ManagedState::kNormal:
-      SetIconic(*window, false, false);
-      break;
-    case x11::ManagedState::kUnknown:
-      break;
-  }
+  const x11::ManagedState managed = window->server.ReadManagedState();
+  if (managed == x11::ManagedState::kUnknown) return;
+  const bool iconic = managed == x11::ManagedState::kIconic;
+  // A window coming back from its icon says at once whether it is maximised.
+  const bool maximizedChanged = RecordMaximized(*window, window->server.ReadMaximized());
+  if (iconic != window->iconic) SetIconic(*window, iconic, false);
+  else if (maximizedChanged && !iconic) NotifyClientResized(*window);
 }
 
 void OnCloseRequest(const x11::Event& event) {

@@ -70,6 +70,7 @@ struct WindowObject {
   RECT rect{};  // in the parent's client coordinates; screen coordinates for a top-level window
   bool iconic = false;
   bool obscured = false;  // the server last said nothing of the window shows
+  bool maximized = false;  // kept while the window is minimised, to come back maximised
   bool destroyed = false;
   std::vector<HWND> children;  // in creation order
 
@@ -79,6 +80,9 @@ struct WindowObject {
   bool viewable = false;  // the X window is mapped, as the server last told
   bool focusWhenMapped = false;
   bool sizedDuringCreation = false;
+  // A top-level window whose place the program chose; the others are placed by the window manager.
+  bool positionChosen = false;
+  RECT restoredRect{};  // where a window that the layer maximised itself goes back to
   ScrollBar vertical;
   ScrollBar horizontal;
   x11::Region update;
@@ -109,6 +113,8 @@ inline x11::WindowId XidOf(HWND window) { return static_cast<x11::WindowId>(rein
 inline constexpr int kScrollBarWidth = 16;  // at 96 dots per inch
 int ScrollBarWidth(const WindowObject& window);
 RECT ClientRectOf(const WindowObject& window);
+// What WM_SIZE says of the window's state: minimised, maximised or neither.
+WPARAM SizeKindOf(const WindowObject& window);
 // The top-level window above a window (itself for a top-level one).
 HWND TopLevelOf(HWND window);
 // The screen position of a window's client origin.

@@ -90,6 +90,11 @@ RECT ClientRectOf(const WindowObject& window) {
   return RECT{0, 0, width > 0 ? width : 0, height > 0 ? height : 0};
 }
 
+WPARAM SizeKindOf(const WindowObject& window) {
+  if (window.iconic) return SIZE_MINIMIZED;
+  return window.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
 HWND TopLevelOf(HWND window) {
   std::lock_guard guard(WindowsMutex());
   auto& byHandle = TheRegistry().byHandle;

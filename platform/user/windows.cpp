@@ -2,6 +2,7 @@
 // text and window words. A window is an X window of its thread's connection; a child window is
 // an X subwindow of its parent, and its client area starts at the X window's origin.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "../gdi/window_drawing.h"
@@ -11,16 +12,17 @@
 namespace tolvane::user {
 namespace {
 
+// A window left to the window manager is made where it goes when there is none: the process's
+// windows cascade from the top left corner of the screen.
 RECT DefaultTopLevelRect(const x11::Connection& connection, int x, int y, int width, int height) {
-  static int cascade = 0;
+  static std::atomic<int> cascade = 0;
   if (width == CW_USEDEFAULT) {
     width = connection.ScreenWidth() * 2 / 3;
     height = connection.ScreenHeight() * 2 / 3;
   }
   if (x == CW_USEDEFAULT) {
-    x = 32 + 24 * (cascade % 6);
+    x = 32 + 24 * (cascade++ % 6);
     y = x;
-    ++cascade;
   }
   return RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
 }
@@ -148,6 +150,11 @@ bool ShowOwn(const std::shared_ptr<WindowObject>& window, int command) {
     SetStyleBits(*window, WS_VISIBLE, true);
     InvalidateClient(*window, nullptr, true);
   }
+  // Restoring a minimised window brings it back as it was, maximised or not; restoring a window
+  // that shows maximised, or showing it normally, gives it back its former size.
+  if (command == SW_MAXIMIZE) AskMaximized(window, true);
+  else if (window->maximized && (command == SW_SHOWNORMAL || (command == SW_RESTORE && !window->iconic)))
+    AskMaximized(window, false);
   if (window->iconic && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) SetIconic(*window, false, true);
   SyncMapState(*window);
   bool activate = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && !window->IsChild() &&
@@ -235,6 +242,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   } else {
     window->owner = parent ? TopLevelOf(parent) : nullptr;
     window->rect = DefaultTopLevelRect(*connection, x, y, width, height);
+    window->positionChosen = x != CW_USEDEFAULT;
   }
   window->vertical.shown = (style & WS_VSCROLL) != 0;
   window->horizontal.shown = (style & WS_HSCROLL) != 0;
@@ -246,7 +254,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     std::lock_guard guard(WindowsMutex());
     parentObject->children.push_back(window->handle);
   } else {
-    window->server.SetTopLevelProperties(TopLevelPropertiesOf(*window, x != CW_USEDEFAULT));
+    window->server.SetTopLevelProperties(TopLevelPropertiesOf(*window, window->positionChosen));
   }
   if (windowClass->style & CS_OWNDC) window->ownDc = GetDC(window->handle);
 
@@ -336,6 +344,12 @@ BOOL IsIconic(HWND window) {
   auto object = FindWindowObject(window);
   std::lock_guard guard(WindowsMutex());
   return object && object->iconic;
+}
+
+BOOL IsZoomed(HWND window) {
+  auto object = FindWindowObject(window);
+  std::lock_guard guard(WindowsMutex());
+  return object && object->maximized && !object->iconic;
 }
 
 BOOL IsChild(HWND parent, HWND window) {

@@ -36,6 +36,11 @@ void NotifyClientResized(WindowObject& window);
 // Minimises or restores a top-level window; `askServer` when the change starts here rather than
 // with the window manager.
 void SetIconic(WindowObject& window, bool iconic, bool askServer);
+// Records whether the window is maximised; true when that changed.
+bool RecordMaximized(WindowObject& window, bool maximized);
+// Maximises or restores a top-level window: through the window manager when there is one (the
+// state follows when it reports it), else over the work area and back.
+void AskMaximized(const std::shared_ptr<WindowObject>& window, bool maximized);
 // Asks for the minimum tracking size and tells the window manager.
 void RefreshSizeHints(WindowObject& window);
 // The X display is gone: every top-level window of the process hears that the session ends.

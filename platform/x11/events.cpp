@@ -46,7 +46,7 @@ void DecodeProperty(const Connection& connection, const XPropertyEvent& property
   const Atoms& atoms = AtomsOf(connection);
   if (property.window == connection.state().root) {
     if (property.atom == atoms.netWorkarea) event->kind = Event::Kind::kWorkAreaChanged;
-  } else if (property.atom == atoms.wmState) {
+  } else if (property.atom == atoms.wmState || property.atom == atoms.netWmState) {
     event->kind = Event::Kind::kManagedStateChanged;
   }
 }

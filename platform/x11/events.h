@@ -35,7 +35,7 @@ struct Event {
     kUnmap,
     kVisibility,  // how much of the window the server shows changed
     kWorkAreaChanged,
-    kManagedStateChanged,  // the window manager changed WM_STATE
+    kManagedStateChanged,  // the window manager changed WM_STATE or _NET_WM_STATE
     kCloseRequest,         // the window manager's close box (WM_DELETE_WINDOW)
     kFocusIn,
     kFocusOut,

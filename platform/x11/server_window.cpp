@@ -126,6 +126,19 @@ void SetAllowedActions(Display* display, Window window, Atom property, const Top
   XChangeProperty(display, window, property, property, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
 }
 
+// Adds states to _NET_WM_STATE or takes them away, keeping the others: before a window is mapped
+// the property is the client's to set.
+void ChangeInitialState(const Connection& connection, Window window, std::initializer_list<Atom> changed, bool add) {
+  const Atoms& atoms = AtomsOf(connection);
+  std::vector<long> state = ReadCardinals(connection, window, atoms.netWmState, XA_ATOM);
+  for (Atom atom : changed) {
+    std::erase(state, static_cast<long>(atom));
+    if (add) state.push_back(static_cast<long>(atom));
+  }
+  XChangeProperty(DisplayOf(connection), window, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(state.data()), static_cast<int>(state.size()));
+}
+
 }  // namespace
 
 ServerWindow ServerWindow::Create(const Connection& connection, WindowId parent, const RECT& rect, PointerShape cursor,
@@ -196,7 +209,8 @@ void ServerWindow::SetTopLevelProperties(const TopLevelProperties& properties) c
   hints.initial_state = properties.startIconic ? IconicState : NormalState;
   hints.window_group = leader;
   XSizeHints size{};
-  size.flags = properties.explicitPosition ? (USPosition | USSize) : (PPosition | PSize);
+  // Without a position flag the window manager chooses where a new window goes.
+  size.flags = properties.explicitPosition ? (USPosition | USSize) : PSize;
   size.x = properties.rect.left;
   size.y = properties.rect.top;
   size.width = properties.rect.right - properties.rect.left;
@@ -232,11 +246,38 @@ void ServerWindow::SetFixedSize(int width, int height) const {
   XSetWMNormalHints(display, id_, &hints);
 }
 
-void ServerWindow::SetModal() const {
+void ServerWindow::KeepPosition(const RECT& rect) const {
+  Display* display = DisplayOf(*connection_);
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(display, id_, &hints, &supplied);
+  // Program-specified, as ICCCM asks: the window manager may still keep the frame on the screen.
+  hints.flags |= PPosition;
+  hints.x = rect.left;
+  hints.y = rect.top;
+  XSetWMNormalHints(display, id_, &hints);
+}
+
+void ServerWindow::SetModal() const { ChangeInitialState(*connection_, id_, {AtomsOf(*connection_).netWmStateModal}, true); }
+
+void ServerWindow::SetInitiallyMaximized(bool maximized) const {
   const Atoms& atoms = AtomsOf(*connection_);
-  long state = static_cast<long>(atoms.netWmStateModal);
-  XChangeProperty(DisplayOf(*connection_), id_, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&state), 1);
+  ChangeInitialState(*connection_, id_, {atoms.netWmStateMaximizedVert, atoms.netWmStateMaximizedHorz}, maximized);
+}
+
+void ServerWindow::RequestMaximized(bool maximized) const {
+  const Atoms& atoms = AtomsOf(*connection_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id_;
+  event.xclient.message_type = atoms.netWmState;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = maximized ? 1 : 0;  // add or remove
+  event.xclient.data.l[1] = static_cast<long>(atoms.netWmStateMaximizedVert);
+  event.xclient.data.l[2] = static_cast<long>(atoms.netWmStateMaximizedHorz);
+  event.xclient.data.l[3] = 1;  // a request from an application
+  XSendEvent(DisplayOf(*connection_), connection_->state().root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
 }
 
 void ServerWindow::SetTitle(std::string_view text) const {
@@ -310,6 +351,13 @@ std::optional<POINT> ServerWindow::PositionOnScreen() const {
   if (!XTranslateCoordinates(DisplayOf(*connection_), id_, connection_->state().root, 0, 0, &x, &y, &child))
     return std::nullopt;
   return POINT{x, y};
+}
+
+bool ServerWindow::ReadMaximized() const {
+  const Atoms& atoms = AtomsOf(*connection_);
+  auto state = ReadCardinals(*connection_, id_, atoms.netWmState, XA_ATOM);
+  auto has = [&](Atom atom) { return std::find(state.begin(), state.end(), static_cast<long>(atom)) != state.end(); };
+  return has(atoms.netWmStateMaximizedVert) && has(atoms.netWmStateMaximizedHorz);
 }
 
 ManagedState ServerWindow::ReadManagedState() const {

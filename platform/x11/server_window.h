@@ -25,7 +25,8 @@ struct IconImage {
 // What a top-level window tells the window manager when it is made.
 struct TopLevelProperties {
   RECT rect{};
-  bool explicitPosition = false;  // asked for by the program rather than left to the manager
+  // Asked for by the program; otherwise the window manager places the window when it is mapped.
+  bool explicitPosition = false;
   bool startIconic = false;
   bool dialog = false;
   WindowId transientFor = 0;  // the owner's window, 0 for none
@@ -73,8 +74,15 @@ class ServerWindow {
   void SetMinimumSize(int width, int height) const;
   // Minimum and maximum size both the given one: the user cannot resize the window.
   void SetFixedSize(int width, int height) const;
+  // Tells the window manager that the program chose where the window goes, for the next time it
+  // is mapped.
+  void KeepPosition(const RECT& rect) const;
   // Asks the window manager to keep the window modal to its owner; read when it is first shown.
   void SetModal() const;
+  // Asks for the window to be mapped maximised, or not; read when it is first shown.
+  void SetInitiallyMaximized(bool maximized) const;
+  // Asks an EWMH window manager to maximise a mapped window, or to restore it.
+  void RequestMaximized(bool maximized) const;
   void GrabPointer() const;
 
   // Asks an EWMH window manager to activate the window.
@@ -87,6 +95,8 @@ class ServerWindow {
   // Where the window's origin is on the screen, asked of the server; none when it did not say.
   std::optional<POINT> PositionOnScreen() const;
   ManagedState ReadManagedState() const;
+  // True when the window manager reports the window maximised both ways (EWMH _NET_WM_STATE).
+  bool ReadMaximized() const;
   // Inverts the pixels of `area` inside `clip` (window coordinates), as a caret blinks.
   void InvertArea(const RECT& clip, const RECT& area) const;
 

@@ -60,6 +60,8 @@ struct Atoms {
   Atom netWmState;
   Atom netWmStateModal;
   Atom netWmStateHidden;
+  Atom netWmStateMaximizedVert;
+  Atom netWmStateMaximizedHorz;
   Atom netWmWindowType;
   Atom netWmWindowTypeNormal;
   Atom netWmWindowTypeDialog;

@@ -1,6 +1,9 @@
 // What an X desktop expects of every window: one WM_CLASS for the whole process, a client leader
-// that groups the windows, and answers to the window manager's ping.
+// that groups the windows, answers to the window manager's ping, places left to the window
+// manager, and maximising by the window manager and by the program.
 #include "window_test_support.h"
+
+#include "process.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <future>
+#include <set>
 #include <thread>
 
 namespace window_test {
@@ -319,6 +323,280 @@ TEST_F(Desktop, BoxesAreCentredOnTheWorkAreaOfTheOwnersMonitor) {
   }
   XDeleteProperty(display, DefaultRootWindow(display), workArea);
   XSync(display, False);
+}
+
+// The same desktop with openbox managing the windows, started for the test and stopped after it.
+class ManagedDesktop : public Desktop {
+ protected:
+  void SetUp() override {
+    Desktop::SetUp();
+    windowManager_ = std::make_unique<testing_support::RunningProcess>(std::vector<std::string>{"openbox", "--sm-disable"});
+    ASSERT_TRUE(testing_support::WaitFor([&] { return ManagerRuns(); }, 20s)) << "openbox did not start";
+    ASSERT_TRUE(ManagerTakesWindows()) << "openbox manages no window";
+  }
+  void TearDown() override {
+    Desktop::TearDown();
+    windowManager_.reset();
+  }
+
+ private:
+  // The check window of a running EWMH manager names itself (an ended one leaves a stale name).
+  bool ManagerRuns() {
+    const HWND root = reinterpret_cast<HWND>(DefaultRootWindow(user().display()));
+    auto check = user().Cardinals(root, "_NET_SUPPORTING_WM_CHECK");
+    return !check.empty() && user().Cardinals(reinterpret_cast<HWND>(check[0]), "_NET_SUPPORTING_WM_CHECK") == check;
+  }
+  // A manager that is still starting may drop the requests of windows mapped meanwhile: a window
+  // of the test's own is mapped until the manager takes it.
+  bool ManagerTakesWindows() {
+    Display* display = user().display();
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    int ticks = 0;
+    const bool taken = testing_support::WaitFor(
+        [&] {
+          if (ticks++ % 25 == 0) XMapWindow(display, probe);
+          XSync(display, False);
+          return !user().Cardinals(reinterpret_cast<HWND>(probe), "WM_STATE").empty();
+        },
+        20s);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return taken;
+  }
+  std::unique_ptr<testing_support::RunningProcess> windowManager_;
+};
+
+// The managed window of that title, once the manager has placed it and shows it; 0 before.
+Window ManagedTitled(User& user, const std::string& title) {
+  Display* display = user.display();
+  for (long client : user.Cardinals(reinterpret_cast<HWND>(DefaultRootWindow(display)), "_NET_CLIENT_LIST")) {
+    const Window window = static_cast<Window>(client);
+    char* name = nullptr;
+    const bool named = XFetchName(display, window, &name) && name && title == name;
+    if (name) XFree(name);
+    XWindowAttributes attributes{};
+    if (named && !user.Cardinals(reinterpret_cast<HWND>(window), "WM_STATE").empty() &&
+        XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+      return window;
+  }
+  return 0;
+}
+
+// The window manager's frame around a client window.
+Window FrameOf(Display* display, Window window) {
+  for (;;) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return window;
+    if (children) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+}
+
+std::string Origin(POINT point) { return std::to_string(point.x) + "," + std::to_string(point.y); }
+std::string Origin(const RECT& rect) { return Origin(POINT{rect.left, rect.top}); }
+
+TEST_F(ManagedDesktop, TwoRunsOfAWindowLeftToTheManagerOpenApart) {
+  std::vector<std::unique_ptr<testing_support::RunningProcess>> runs;
+  std::vector<RECT> frames;
+  for (const char* title : {"first run", "second run"}) {
+    runs.push_back(std::make_unique<testing_support::RunningProcess>(
+        std::vector<std::string>{TOLVANE_DEFAULT_PLACED_WINDOW, title}));
+    Window window = 0;
+    ASSERT_TRUE(testing_support::WaitFor([&] { return (window = ManagedTitled(user(), title)) != 0; }, 10s))
+        << runs.back()->ErrorSoFar();
+    frames.push_back(PlaceOf(user().display(), FrameOf(user().display(), window)));
+  }
+  EXPECT_NE(Origin(frames[0]), Origin(frames[1]));
+  for (auto& run : runs) EXPECT_EQ(run->Finish(10s).exitCode, 0);
+}
+
+// A place the program chose is kept, whether given at creation or by a move before the window
+// shows (as the console places itself); any other is the manager's. Either way GetWindowRect
+// follows where the window is.
+TEST_F(ManagedDesktop, ChosenPlacesAreKeptAndTheWindowRectFollowsTheManager) {
+  struct Case {
+    const char* title;
+    int x, y;
+    std::optional<POINT> moveBeforeShowing;
+    std::optional<POINT> frameAt;
+  } cases[] = {
+      {"asked when made", 200, 150, std::nullopt, POINT{200, 150}},
+      {"moved before it shows", CW_USEDEFAULT, 0, POINT{420, 260}, POINT{420, 260}},
+      {"left to the manager", CW_USEDEFAULT, 0, std::nullopt, std::nullopt},
+  };
+  Display* display = user().display();
+  for (const Case& c : cases) {
+    HWND window = CreateTopLevel(c.title, c.x, c.y, 300, 200, WS_OVERLAPPEDWINDOW);
+    if (c.moveBeforeShowing)
+      SetWindowPos(window, nullptr, c.moveBeforeShowing->x, c.moveBeforeShowing->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(window, SW_SHOWNORMAL);
+    ASSERT_TRUE(PumpUntil([&] { return ManagedTitled(user(), c.title) == Xid(window); })) << c.title;
+    RECT reported{};
+    EXPECT_TRUE(PumpUntil([&] {
+      GetWindowRect(window, &reported);
+      return Text(reported) == Text(PlaceOf(display, Xid(window)));
+    })) << c.title << ": " << Text(reported) << " against " << Text(PlaceOf(display, Xid(window)));
+    if (c.frameAt) {
+      EXPECT_EQ(Origin(PlaceOf(display, FrameOf(display, Xid(window)))), Origin(*c.frameAt)) << c.title;
+    }
+    DestroyWindow(window);
+  }
+}
+
+TEST_F(Desktop, AWindowLeftToTheManagerShowsOnTheScreenWithoutOne) {
+  HWND window = CreateTopLevel("no manager", CW_USEDEFAULT, 0, CW_USEDEFAULT, 0);
+  WaitUntilShown(window);
+  const RECT place = PlaceOf(user().display(), Xid(window));
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT visible{};
+  IntersectRect(&visible, &place, &screen);
+  EXPECT_EQ(Text(visible), Text(place));
+  EXPECT_FALSE(IsRectEmpty(&place));
+  RECT reported{};
+  GetWindowRect(window, &reported);
+  EXPECT_EQ(Text(reported), Text(place));
+}
+
+// What the window is told and reports after each step of the user or the program.
+struct SizeStep {
+  const char* what;
+  std::function<void(HWND)> act;
+  WPARAM kind;  // of the last WM_SIZE
+  bool zoomed;
+  bool iconic;
+};
+
+void ShowAs(HWND window, int command) { ShowWindow(window, command); }
+
+// EWMH's request to the manager, as a double click on the title bar makes it.
+void AskManagerToMaximize(Display* display, HWND window, bool maximize) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = Xid(window);
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = maximize ? 1 : 0;
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 2;  // from the user, through a pager or the frame
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+}
+
+// Runs the steps on a shown window of a 300 by 200 client area. A maximised window is larger, a
+// restored one has its size back; no WM_SIZE of a step says another state with the step's size.
+void RunSizeSteps(Recorder& recorder, HWND window, const std::vector<SizeStep>& steps) {
+  for (const SizeStep& step : steps) {
+    recorder.Clear();
+    step.act(window);
+    const bool reached = PumpUntil([&] {
+      auto sizes = recorder.Find(window, WM_SIZE);
+      return !sizes.empty() && sizes.back().wParam == step.kind && !!IsZoomed(window) == step.zoomed &&
+             !!IsIconic(window) == step.iconic;
+    });
+    ASSERT_TRUE(reached) << step.what;
+    PumpFor(100);
+    auto sizes = recorder.Find(window, WM_SIZE);
+    EXPECT_EQ(sizes.back().wParam, step.kind) << step.what;
+    EXPECT_EQ(!!(GetWindowLongA(window, GWL_STYLE) & WS_MAXIMIZE), step.zoomed) << step.what;
+    if (step.iconic) continue;
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(sizes.back().lParam, MAKELPARAM(client.right, client.bottom)) << step.what;
+    for (auto& size : sizes) {
+      if (size.lParam == sizes.back().lParam) {
+        EXPECT_EQ(size.wParam, step.kind) << step.what;
+      }
+    }
+    if (step.zoomed) {
+      EXPECT_GT(client.right, 300) << step.what;
+      EXPECT_GT(client.bottom, 200) << step.what;
+    } else {
+      EXPECT_EQ(client.right, 300) << step.what;
+      EXPECT_EQ(client.bottom, 200) << step.what;
+    }
+  }
+}
+
+const std::vector<SizeStep>& ProgramSizeSteps() {
+  static const std::vector<SizeStep> steps = {
+      {"ShowWindow maximises", [](HWND w) { ShowAs(w, SW_MAXIMIZE); }, SIZE_MAXIMIZED, true, false},
+      {"minimised while maximised", [](HWND w) { ShowAs(w, SW_MINIMIZE); }, SIZE_MINIMIZED, false, true},
+      {"restored from the icon, maximised", [](HWND w) { ShowAs(w, SW_RESTORE); }, SIZE_MAXIMIZED, true, false},
+      {"restored", [](HWND w) { ShowAs(w, SW_RESTORE); }, SIZE_RESTORED, false, false},
+      {"shown maximised", [](HWND w) { ShowAs(w, SW_SHOWMAXIMIZED); }, SIZE_MAXIMIZED, true, false},
+      {"shown normally", [](HWND w) { ShowAs(w, SW_SHOWNORMAL); }, SIZE_RESTORED, false, false},
+  };
+  return steps;
+}
+
+TEST_F(ManagedDesktop, MaximisingByTheManagerOrTheProgramIsToldAndReported) {
+  HWND window = CreateTopLevel("maximised", 100, 100, 300, 200);
+  ASSERT_TRUE(PumpUntil([&] { return ManagedTitled(user(), "maximised") == Xid(window); }));
+  Display* display = user().display();
+  std::vector<SizeStep> steps = {
+      {"the manager maximises", [&](HWND w) { AskManagerToMaximize(display, w, true); }, SIZE_MAXIMIZED, true, false},
+      {"the manager restores", [&](HWND w) { AskManagerToMaximize(display, w, false); }, SIZE_RESTORED, false, false},
+  };
+  steps.insert(steps.end(), ProgramSizeSteps().begin(), ProgramSizeSteps().end());
+  RunSizeSteps(recorder(), window, steps);
+}
+
+// What the manager lets the user do to a window (EWMH _NET_WM_ALLOWED_ACTIONS), by action name.
+std::set<std::string> AllowedActions(User& user, Window window) {
+  std::set<std::string> actions;
+  for (long atom : user.Cardinals(reinterpret_cast<HWND>(window), "_NET_WM_ALLOWED_ACTIONS")) {
+    char* name = XGetAtomName(user.display(), static_cast<Atom>(atom));
+    if (name) actions.insert(name);
+    XFree(name);
+  }
+  return actions;
+}
+
+// A message box is a dialog over its owner that the manager lets the user move and close, never
+// resize or maximise (which would strand its buttons); the owner keeps both. Whether a dialog
+// may be minimised is the manager's choice: openbox offers it whatever the hints say.
+TEST_F(ManagedDesktop, AMessageBoxCanBeNeitherResizedNorMaximised) {
+  HWND owner = CreateTopLevel("owner", 100, 100, 400, 300);
+  ASSERT_TRUE(PumpUntil([&] { return ManagedTitled(user(), "owner") == Xid(owner); }));
+  const std::set<std::string> sizing = {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                        "_NET_WM_ACTION_MAXIMIZE_VERT"};
+  const std::set<std::string> ownerActions = AllowedActions(user(), Xid(owner));
+  for (const std::string& action : sizing) EXPECT_TRUE(ownerActions.count(action)) << action;
+  std::set<std::string> boxActions;
+  Window transientFor = 0;
+  auto looker = std::async(std::launch::async, [&] {
+    User other;
+    Window box = 0;
+    testing_support::WaitFor([&] { return (box = ManagedTitled(other, "Halt Program")) != 0; }, 10s);
+    if (!box) return;
+    // The manager sets the actions as it takes the window: wait until it has.
+    testing_support::WaitFor([&] { return !(boxActions = AllowedActions(other, box)).empty(); }, 5s);
+    XGetTransientForHint(other.display(), box, &transientFor);
+    PostMessageA(reinterpret_cast<HWND>(box), WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(MessageBoxA(owner, "Closing the window will halt\nthe program.", "Halt Program", MB_OKCANCEL), IDCANCEL);
+  looker.get();
+  EXPECT_EQ(transientFor, Xid(owner));
+  EXPECT_TRUE(boxActions.count("_NET_WM_ACTION_MOVE"));
+  EXPECT_TRUE(boxActions.count("_NET_WM_ACTION_CLOSE"));
+  for (const std::string& action : sizing) EXPECT_FALSE(boxActions.count(action)) << action;
+}
+
+// Without a manager the layer maximises over the work area and gives the former place back.
+TEST_F(Desktop, MaximisingWithoutAManagerCoversTheWorkArea) {
+  HWND window = CreateTopLevel("maximised alone", 100, 100, 300, 200);
+  WaitUntilShown(window);
+  RunSizeSteps(recorder(), window, ProgramSizeSteps());
+  ShowWindow(window, SW_MAXIMIZE);
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(Text(rect), Text(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+  ShowWindow(window, SW_RESTORE);
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(Text(rect), Text(RECT{100, 100, 400, 300}));
 }
 
 }  // namespace

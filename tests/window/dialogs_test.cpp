@@ -243,6 +243,36 @@ TEST_F(Dialogs, AMessageBoxIsAFixedModalDialogForTheWindowManager) {
   frame.ExpectFixedAndModal();
 }
 
+// Activated again, a message box gives the focus back to the button that had it: Return presses
+// that button, whether the keyboard went to another window or the disabled owner was clicked.
+TEST_F(Dialogs, AMessageBoxActivatedAgainKeepsItsFocusedButton) {
+  HWND owner = CreateTopLevel("owner", 300, 200, 400, 300);
+  WaitUntilShown(owner);
+  enum class Away { kToTheRoot, kClickOnTheOwner };
+  for (Away away : {Away::kToTheRoot, Away::kClickOnTheOwner}) {
+    SCOPED_TRACE(away == Away::kToTheRoot ? "the keyboard went to the root window" : "the owner was clicked");
+    hookLog.activations.clear();
+    int answer = WithUser(1, [&](User& user, HWND box) {
+      user.Tap(XK_Tab);  // from Yes to No
+      if (away == Away::kToTheRoot) {
+        XSetInputFocus(user.display(), DefaultRootWindow(user.display()), RevertToNone, CurrentTime);
+        XSetInputFocus(user.display(), static_cast<Window>(reinterpret_cast<uintptr_t>(box)), RevertToNone, CurrentTime);
+      } else {
+        RECT ownerRect;
+        GetWindowRect(owner, &ownerRect);
+        user.ClickAt(ownerRect.left + 5, ownerRect.bottom - 5);
+      }
+      user.Sync();
+      user.Tap(XK_Return);
+      // A box that the key did not answer is cancelled, so that the test goes on.
+      for (int tries = 0; tries < 100 && IsWindow(box); ++tries) std::this_thread::sleep_for(20ms);
+      if (IsWindow(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    }, [&] { return MessageBoxA(owner, "Really?", "Question", MB_YESNO | MB_ICONQUESTION); });
+    EXPECT_EQ(answer, IDNO);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == owner; }));
+  }
+}
+
 // ---- The save dialog.
 
 struct HookSeen {
@@ -291,6 +321,17 @@ class SaveDialog : public Dialogs {
     std::string command = "rm -rf " + directory_;
     EXPECT_EQ(system(command.c_str()), 0);
     Dialogs::TearDown();
+  }
+
+  // Chooses a file that exists and answers No to the question whether to replace it; the
+  // dialog is active again on return.
+  static void ChooseAndAnswerNo(User& user, const std::string& path) {
+    user.Type(path + "\n");
+    WaitForActivation(2);
+    std::this_thread::sleep_for(150ms);
+    user.Tap('n');
+    WaitForActivation(3);
+    std::this_thread::sleep_for(150ms);
   }
 
   std::string directory_;
@@ -351,6 +392,24 @@ TEST_F(SaveDialog, TypingGoesOnAfterTheDialogIsActivatedAgain) {
   }
 }
 
+// Answered No, the overwrite question gives the keyboard back to the name, selected whole as a
+// text field is when the focus comes to it: what is typed then replaces it.
+TEST_F(SaveDialog, TypingGoesOnAfterTheOverwriteQuestionIsAnsweredNo) {
+  std::ofstream(directory_ + "/a") << "old";
+  BOOL chosen = WithUser(1, [&](User& user, HWND) {
+    ChooseAndAnswerNo(user, directory_ + "/a");
+    user.Type(directory_ + "/b.txt\n");
+    // Had the typing been lost, Return would ask the question again: Yes then ends the dialog.
+    HWND next = WaitForActivation(4);
+    if (next && next != owner_) {
+      std::this_thread::sleep_for(150ms);
+      user.Tap('y');
+    }
+  }, [&] { return GetSaveFileNameA(&parameters_); });
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(std::string(file_), directory_ + "/b.txt");
+}
+
 TEST_F(SaveDialog, KeepsTheProposedNameInTheCurrentDirectory) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
@@ -367,12 +426,7 @@ TEST_F(SaveDialog, CancelAndTheOverwriteQuestion) {
   std::ofstream(path) << "old";
   // The question answered No, then the dialog cancelled.
   BOOL chosen = WithUser(1, [&](User& user, HWND) {
-    user.Type(path + "\n");
-    WaitForActivation(2);
-    std::this_thread::sleep_for(150ms);
-    user.Tap('n');
-    WaitForActivation(3);  // back in the dialog
-    std::this_thread::sleep_for(150ms);
+    ChooseAndAnswerNo(user, path);
     user.Tap(XK_Escape);
   }, [&] { return GetSaveFileNameA(&parameters_); });
   EXPECT_FALSE(chosen);
