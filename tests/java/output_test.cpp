@@ -109,4 +109,20 @@ TEST(JavaOutput, ArgumentsArriveAsTheirCharacters) {
   EXPECT_EQ(java_run::ReadWholeFile(output), "70 6c 61 69 6e\ne9 20ac\n1f600 20 73 6d 69 6c 65\n61 10348 62\n");
 }
 
+// An applet's parameters reach it as their characters too, those beyond the Basic Multilingual
+// Plane included.
+TEST(JavaOutput, AppletParametersArriveAsTheirCharacters) {
+  java_run::XvfbDisplay display;
+  Workspace& workspace = Workspace::Get();
+  auto output = workspace / "parameter-code-points.out";
+  HostRun run = java_run::RunHost({"run", "--classpath", workspace.Classes().string(), "--output", output.string(),
+                                   "--applet", "120", "80", "--param", "first=\U0001F600 smile", "--param",
+                                   "second=a\U00010348b\u00e9", "ParameterCodePoints"},
+                                  {{"DISPLAY", display.Name()}});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  EXPECT_EQ(java_run::ReadWholeFile(output), "1f600 20 73 6d 69 6c 65\n61 10348 62 e9\n");
+}
+
 }  // namespace
