@@ -157,6 +157,17 @@ void InvokeInitialize() {
   if (mainEnv->ExceptionOccurred()) mainEnv->ExceptionDescribe();
 }
 
+// In JRE 1.3 mode pause and resume attach threads to the VM, which must not happen while it is
+// destroyed: the program's last threads are waited for first, while pause and resume still act
+// on them, so that destroying the VM waits for none.
+void AwaitProgramThreads() {
+  if (mainEnv->ExceptionCheck()) mainEnv->ExceptionClear();
+  jclass setUp = RequiredClass(mainEnv, kSetUpClass, StepPauseSetUpClass);
+  jmethodID await = RequiredStaticMethod(mainEnv, setUp, kSetUpClass, "awaitProgramThreads", "()V", StepPauseMethod);
+  mainEnv->CallStaticVoidMethod(setUp, await);
+  if (mainEnv->ExceptionCheck()) mainEnv->ExceptionClear();
+}
+
 void InvokeMain() {
   jclass program = mainEnv->FindClass(settings.className);
   if (!program) {

@@ -119,6 +119,7 @@ void StopJavaVM();
 void InvokeInitialize();
 void InvokeMain();
 void InvokeAppletRunner();
+void AwaitProgramThreads();
 // Writes the description of the exception pending on `env`'s thread and clears it.
 void DescribePendingException(JNIEnv* env, char* buffer, int size);
 

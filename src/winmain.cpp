@@ -77,8 +77,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   }
   programReturned = 1;
   LogLine(kLogProgramReturned);
-  StopJavaVM();
+  // Once thread control is off no thread attaches to the VM any more.
+  if (settings.jre13Mode) AwaitProgramThreads();
   DisableThreadControl();
+  StopJavaVM();
   LogLine(kLogVmDestroyed, static_cast<int>(finished));
   EndOfRun();
   ExitThread(0);

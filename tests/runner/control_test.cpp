@@ -36,8 +36,9 @@ class ProgramControl : public ::testing::Test {
   static void SetUpTestSuite() {
     classes_ = fs::temp_directory_path() / ("tolvane-control-" + std::to_string(getpid()));
     fs::create_directories(classes_);
-    auto compiled = testing_support::RunProcess(
-        {"javac", "-d", classes_.string(), std::string(TOLVANE_TEST_PROGRAMS) + "/Ticker.java"});
+    auto compiled = testing_support::RunProcess({"javac", "-d", classes_.string(),
+                                                 std::string(TOLVANE_TEST_PROGRAMS) + "/Ticker.java",
+                                                 std::string(TOLVANE_TEST_PROGRAMS) + "/Brief.java"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   }
   static void TearDownTestSuite() { fs::remove_all(classes_); }
@@ -49,9 +50,14 @@ class ProgramControl : public ::testing::Test {
 
   // `printedMarker`, when given, is the file the program makes once its first line is out.
   std::unique_ptr<RunningProcess> StartTicker(std::vector<std::string> hostOptions, const fs::path& printedMarker = {}) {
+    return StartProgram("Ticker", std::move(hostOptions), printedMarker);
+  }
+
+  std::unique_ptr<RunningProcess> StartProgram(const std::string& program, std::vector<std::string> hostOptions,
+                                               const fs::path& printedMarker = {}) {
     std::vector<std::string> command = {BinaryDirectory() + "/vorel", "--trace", "run"};
     command.insert(command.end(), hostOptions.begin(), hostOptions.end());
-    command.insert(command.end(), {"--classpath", classes_.string(), "Ticker"});
+    command.insert(command.end(), {"--classpath", classes_.string(), program});
     if (!printedMarker.empty()) command.push_back(printedMarker.string());
     ProcessOptions options;
     options.environment = {{"DISPLAY", ""}};
@@ -152,6 +158,33 @@ TEST_F(ProgramControl, APauseInJre13ModeBeforeTheVmExistsHoldsTheProgramFromItsS
   EXPECT_EQ(result.exitCode, 3) << result.err;
   EXPECT_NE(result.err.find("exit: 0"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos);
+}
+
+// Pause and resume requests from the runner's first moment to its last: before the VM exists,
+// while the support classes set up, while the program runs, as it ends and after the VM is
+// destroyed.
+// The run ends in order with every line, whenever the requests fall.
+TEST_F(ProgramControl, PausesAndResumesAtEveryMomentOfAJre13RunEndInOrder) {
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    fs::path out = scratch_ / ("out-" + std::to_string(round) + ".txt");
+    auto host = StartProgram("Brief", {"--jre13", "--output", out.string()});
+    ASSERT_TRUE(WaitFor([&] { return RunnerOf(host->Pid()) > 0 || Ended(host->Pid()); }, 10s));
+    // Each pause is followed by a resume, so the program always runs on; the last request of a
+    // round that ends on a pause is the resume after it.
+    for (int request = 0; !Ended(host->Pid()); ++request) {
+      host->Signal(request % 2 == 0 ? SIGUSR1 : SIGUSR2);
+      usleep(1000 + 700 * (request % 7));
+    }
+    auto result = host->Finish(30s);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramFinished"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos) << result.err;
+    std::string expected;
+    for (int i = 1; i <= 200; ++i) expected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(ReadWholeFile(out), expected);
+  }
 }
 
 // The sockets in a session's directory: the debugging transport's.

@@ -15,6 +15,7 @@ public final class VorelSetUp {
     private static boolean initialized;
     private static final Object PAUSE_LOCK = new Object();
     private static final List<Thread> pausedThreads = new ArrayList<Thread>();
+    private static boolean programEnded;
 
     private VorelSetUp() {
     }
@@ -62,6 +63,9 @@ public final class VorelSetUp {
     /** Suspends every thread of the program except the calling one. */
     public static void pauseJavaThreads() {
         synchronized (PAUSE_LOCK) {
+            if (programEnded) {
+                return;
+            }
             Thread[] threads = ProgramThreads.list();
             boolean[] suspended = Bridge.suspendThreads(threads);
             for (int i = 0; i < threads.length; i++) {
@@ -69,6 +73,26 @@ public final class VorelSetUp {
                     pausedThreads.add(threads[i]);
                 }
             }
+        }
+    }
+
+    /**
+     * Waits until no other thread of the program that keeps the VM alive is left, as the VM's end
+     * would, while pauseJavaThreads and resumeJavaThreads still act on them.
+     */
+    public static void awaitProgramThreads() throws InterruptedException {
+        for (boolean waited = true; waited; ) {
+            waited = false;
+            for (Thread thread : ProgramThreads.list()) {
+                if (!thread.isDaemon()) {
+                    thread.join();
+                    waited = true;
+                }
+            }
+        }
+        // From here on the calling thread ends the run: a later pause must not suspend it.
+        synchronized (PAUSE_LOCK) {
+            programEnded = true;
         }
     }
 
