@@ -38,4 +38,7 @@ void ForgetSharedOpen(int fd);
 // Removes the named objects this process created; called on every way out of the process.
 void RemoveCreatedNamedObjects();
 
+// Runs what the layer's parts registered with CallBeforeProcessExit, once.
+void RunWorkBeforeProcessExit();
+
 }  // namespace tolvane::kernel
