@@ -22,6 +22,7 @@
 // The X headers come last: their macros clash with GoogleTest's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -174,7 +175,7 @@ class ConsoleRun : public ::testing::Test {
          std::string(TOLVANE_EXAMPLES) + "/ManyLines.java", std::string(TOLVANE_EXAMPLES) + "/Greeter.java",
          std::string(TOLVANE_EXAMPLES) + "/Survey.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Silent.java",
          std::string(TOLVANE_TEST_PROGRAMS) + "/TwoReaders.java", std::string(TOLVANE_TEST_PROGRAMS) + "/ReadAll.java",
-         std::string(TOLVANE_TEST_PROGRAMS) + "/ReadBytes.java",
+         std::string(TOLVANE_TEST_PROGRAMS) + "/ReadBytes.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Lines.java",
          std::string(TOLVANE_RUNNER_PROGRAMS) + "/Ticker.java"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   }
@@ -246,6 +247,37 @@ class ConsoleRun : public ::testing::Test {
   }
   static bool FileHolds(const fs::path& path, const std::string& piece) {
     return WaitFor([&] { return FileText(path).find(piece) != std::string::npos; }, 60s);
+  }
+  // A run of `program` whose output goes to the console and to a file, once it waits for a line.
+  struct ReadingRun {
+    std::unique_ptr<RunningProcess> host;
+    fs::path output;
+    std::string program;
+    Window console = 0;
+  };
+  ReadingRun StartReading(const std::string& program, const std::string& outputName) {
+    ReadingRun run{nullptr, classes_ / outputName, program};
+    run.host = Start({program}, {"--output-and-console", run.output.string()});
+    run.console = WaitForConsole(program, "Waiting for Input ");
+    return run;
+  }
+  // Once the program has finished, the user closes the console and the run ends in order.
+  void CloseOnceFinished(ReadingRun& run) {
+    EXPECT_NE(WaitForConsole(run.program, "Finished "), 0u) << run.host->ErrorSoFar();
+    screen().AskWindowManager(run.console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    EXPECT_EQ(run.host->Finish(30s).exitCode, 0);
+  }
+  // The Pause button (Resume while paused), pressed; waits until the title shows `status`.
+  bool PressPauseButton(const ReadingRun& run, const char* status) {
+    auto buttons = WaitForButtons(run.console);
+    if (buttons.size() != 6u) return false;
+    screen().Click(buttons[0]);
+    return WaitForConsole(run.program, status) != 0;
+  }
+  // Ctrl+V in the console, as the user presses it.
+  void PasteInto(Window console) {
+    screen().Activate(console);
+    screen().Tap(XK_v, {XK_Control_L});
   }
   // The console's text window: the frame's child that is not the button bar.
   Window TextWindowOf(Window console) {
@@ -697,6 +729,97 @@ TEST_F(ConsoleRun, TwoThreadsReadingAtOnceEachGetWholeLines) {
   ASSERT_NE(WaitForConsole("TwoReaders", "Finished "), 0u) << host->ErrorSoFar();
   screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
   EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+// Ctrl+V while the program reads lines: each line break of the clipboard's text (CR LF, a lone
+// LF) ends one line for the program; the text after the last one waits for the user's Enter.
+TEST_F(ConsoleRun, APastedTextGivesTheProgramOneLinePerLineBreak) {
+  window_test::XclipOwner clipboard("x\r\ny\nz", screen().display());
+  ReadingRun run = StartReading("Lines", "pasted-lines.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  PasteInto(run.console);
+  ASSERT_TRUE(FileHolds(run.output, "[x]\n[y]\n")) << run.host->ErrorSoFar();
+  usleep(300000);
+  EXPECT_EQ(FileText(run.output), "[x]\n[y]\n");
+  TypeInto(run.console, "\n");
+  ASSERT_TRUE(FileHolds(run.output, "[z]\n")) << run.host->ErrorSoFar();
+  screen().Tap(XK_z, {XK_Control_L});
+  CloseOnceFinished(run);
+  EXPECT_EQ(FileText(run.output), "[x]\n[y]\n[z]\nend\n");
+}
+
+// A paste while the program is paused waits in the type-ahead; the resume hands the line over.
+TEST_F(ConsoleRun, APasteWhilePausedReachesTheProgramAfterTheResume) {
+  window_test::XclipOwner clipboard("Grace\n", screen().display());
+  ReadingRun run = StartReading("Greeter", "pasted-paused.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  ASSERT_TRUE(PressPauseButton(run, "Paused ")) << run.host->ErrorSoFar();
+  PasteInto(run.console);
+  usleep(500000);
+  EXPECT_EQ(FileText(run.output).find("Hello"), std::string::npos);
+  ASSERT_TRUE(PressPauseButton(run, "Finished ")) << run.host->ErrorSoFar();
+  EXPECT_EQ(FileText(run.output), "What is your name?\nHello, Grace!\n");
+  CloseOnceFinished(run);
+}
+
+// A Ctrl+Z in the middle of the pasted text ends the input there: the program reads the line
+// before it and then the end; the rest is dropped with one beep.
+TEST_F(ConsoleRun, APasteWithCtrlZInTheMiddleEndsTheProgramsInput) {
+  window_test::XclipOwner clipboard("ab\x1a" "cd\n", screen().display());
+  ReadingRun run = StartReading("ReadBytes", "pasted-end.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  window_test::BellCounter bells;
+  const int rung = bells.Count();
+  PasteInto(run.console);
+  CloseOnceFinished(run);
+  EXPECT_EQ(FileText(run.output), "97 98 10 -1 -1\n");
+  EXPECT_TRUE(bells.RangOnceSince(rung));
+}
+
+// A paste larger than the type-ahead, made while the program is paused: the 1023 characters
+// that fit are kept with one beep, a second paste into the full ring takes nothing and beeps
+// again, and after the resume the program reads exactly the lines that fitted.
+TEST_F(ConsoleRun, APasteIntoAFullRingBeepsOnceAndKeepsWhatFits) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) {
+    char line[16];
+    snprintf(line, sizeof line, "line %04d\n", i);
+    text += line;
+  }
+  std::string expected;
+  for (int i = 0; i < 102; ++i) expected += "[" + text.substr(static_cast<size_t>(i) * 10, 9) + "]\n";
+  window_test::XclipOwner clipboard(text, screen().display());
+  ReadingRun run = StartReading("Lines", "pasted-full.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  ASSERT_TRUE(PressPauseButton(run, "Paused ")) << run.host->ErrorSoFar();
+  window_test::BellCounter bells;
+  const int rung = bells.Count();
+  PasteInto(run.console);
+  EXPECT_TRUE(bells.RangOnceSince(rung));
+  screen().Tap(XK_v, {XK_Control_L});
+  EXPECT_TRUE(bells.RangOnceSince(rung + 1));
+  ASSERT_TRUE(PressPauseButton(run, "Waiting for Input ")) << run.host->ErrorSoFar();
+  ASSERT_TRUE(FileHolds(run.output, "[line 0101]\n")) << run.host->ErrorSoFar();
+  // 1023 = 102 lines of 10 and "lin", which the next line begins with.
+  TypeInto(run.console, "e\n");
+  screen().Tap(XK_z, {XK_Control_L});
+  CloseOnceFinished(run);
+  EXPECT_EQ(FileText(run.output), expected + "[line]\nend\n");
+}
+
+// A dead key typed in the console makes one accented letter: the program reads it and writes it
+// as the byte of code page 1252.
+TEST_F(ConsoleRun, ADeadKeySequenceReachesTheProgramAsOneAccentedLetter) {
+  ReadingRun run = StartReading("Greeter", "dead-key.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  screen().Activate(run.console);
+  window_test::User user;
+  user.Type("Ren");
+  user.Tap(XK_dead_acute);
+  user.Tap(XK_e);
+  user.Type("\n");
+  CloseOnceFinished(run);
+  EXPECT_EQ(FileText(run.output), "What is your name?\nHello, Ren\xe9!\n");
 }
 
 // With an echoed input file, the lines the program reads show in the console, then one "^Z"
