@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -143,6 +144,7 @@ class SelectionOwner final : public ClipboardService {
   const Atoms& atoms_;
   Window window_ = 0;
   int wakeFd_ = -1;
+  std::atomic<std::thread::id> thread_;
   Atom clipboardManager_ = None;
   Atom saveTargets_ = None;
   Atom atomPair_ = None;
@@ -259,6 +261,9 @@ std::optional<std::string> SelectionOwner::Read(Selection selection) {
 bool SelectionOwner::Owns(Selection selection) { return Submit(NewRequest(Request::kOwns, selection))->ok; }
 
 bool SelectionOwner::HandOverToManager() {
+  // The service's own thread would wait for itself: it ends the process only when the display
+  // is gone, and then no manager can be reached anyway.
+  if (std::this_thread::get_id() == thread_) return false;
   auto answered = Submit(NewRequest(Request::kHandOver, Selection::kClipboard), kHandOverLimit + 500);
   std::lock_guard guard(mutex_);
   return answered->ok;
@@ -276,6 +281,7 @@ SelectionOwner::Offered* SelectionOwner::OfferedOn(Atom selection) {
 }
 
 void SelectionOwner::Run() {
+  thread_ = std::this_thread::get_id();
   Display* display = display_;
   for (;;) {
     uint64_t count;

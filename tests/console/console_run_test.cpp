@@ -11,8 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process.h"
@@ -157,6 +159,115 @@ class Screen {
 
  private:
   Display* display_;
+};
+
+// A clipboard manager reduced to what a program's hand-over needs, on a connection of its own:
+// it owns CLIPBOARD_MANAGER; asked for SAVE_TARGETS, it converts CLIPBOARD to the targets named
+// in the request's property with MULTIPLE, takes CLIPBOARD over, answers, and from then on serves
+// what it saved. One that does not answer only counts the requests.
+class StandInClipboardManager {
+ public:
+  explicit StandInClipboardManager(bool answers)
+      : answers_(answers), display_(XOpenDisplay(window_test::Server().display().c_str())) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, Atom("CLIPBOARD_MANAGER"), window_, CurrentTime);
+    XSync(display_, False);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StandInClipboardManager() {
+    stop_ = true;
+    thread_.join();
+    XCloseDisplay(display_);
+  }
+  int SaveRequests() const { return saveRequests_; }
+
+ private:
+  ::Atom Atom(const char* name) { return XInternAtom(display_, name, False); }
+  std::vector<long> Longs(Window window, ::Atom property) {
+    ::Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display_, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success && data && format == 32)
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+  }
+  std::string Bytes(::Atom property) {
+    ::Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string bytes;
+    if (XGetWindowProperty(display_, window_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success && data && format == 8)
+      bytes.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return bytes;
+  }
+  void Serve() {
+    while (!stop_) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == SelectionRequest) Answer(event.xselectionrequest);
+      }
+      pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
+      poll(&descriptor, 1, 50);
+    }
+  }
+  void Answer(const XSelectionRequestEvent& request) {
+    bool done = false;
+    if (request.selection == Atom("CLIPBOARD_MANAGER") && request.target == Atom("SAVE_TARGETS")) {
+      ++saveRequests_;
+      if (!answers_) return;
+      done = Save(request);
+    } else if (request.selection == Atom("CLIPBOARD") && saved_.count(request.target)) {
+      const std::string& data = saved_[request.target];
+      XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+      done = true;
+    }
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.property = done ? request.property : None;
+    reply.xselection.time = request.time;
+    XSendEvent(display_, request.requestor, False, 0, &reply);
+    XFlush(display_);
+  }
+  bool Save(const XSelectionRequestEvent& request) {
+    std::vector<long> pairs;
+    for (long target : Longs(request.requestor, request.property)) {
+      pairs.push_back(target);
+      pairs.push_back(static_cast<long>(Atom(("SAVED_" + std::to_string(pairs.size())).c_str())));
+    }
+    const ::Atom multiple = Atom("SAVED_MULTIPLE");
+    XChangeProperty(display_, window_, multiple, Atom("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+    XConvertSelection(display_, Atom("CLIPBOARD"), Atom("MULTIPLE"), multiple, window_, request.time);
+    XEvent notify;
+    const bool answered = WaitFor(
+        [&] { return XCheckTypedWindowEvent(display_, window_, SelectionNotify, &notify) == True; }, 5s);
+    if (!answered || notify.xselection.property == None) return false;
+    pairs = Longs(window_, multiple);
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+      if (pairs[i + 1] != None) saved_[static_cast<::Atom>(pairs[i])] = Bytes(static_cast<::Atom>(pairs[i + 1]));
+    XSetSelectionOwner(display_, Atom("CLIPBOARD"), window_, request.time);
+    return !saved_.empty();
+  }
+
+  const bool answers_;
+  Display* display_;
+  Window window_;
+  std::map<::Atom, std::string> saved_;
+  std::atomic<int> saveRequests_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // Xvfb with openbox, and the programs compiled once per test process.
@@ -820,6 +931,32 @@ TEST_F(ConsoleRun, ADeadKeySequenceReachesTheProgramAsOneAccentedLetter) {
   user.Type("\n");
   CloseOnceFinished(run);
   EXPECT_EQ(FileText(run.output), "What is your name?\nHello, Ren\xe9!\n");
+}
+
+// The text copied in the console outlives the runner when a clipboard manager runs: the runner
+// hands it over as it ends. A manager that never answers holds the end up for a bounded wait.
+TEST_F(ConsoleRun, ACopiedTextOutlivesTheRunnerThroughTheClipboardManager) {
+  for (bool answers : {true, false}) {
+    StandInClipboardManager manager(answers);
+    auto host = Start({"Hello"});
+    Window console = WaitForConsole("Hello", "Finished ");
+    ASSERT_NE(console, 0u) << host->ErrorSoFar();
+    screen().Activate(console);
+    // A key pressed while the focus is still on its way goes nowhere: the user presses again.
+    const std::optional<std::string> copied("Hello, world!\n");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      screen().Tap(XK_a, {XK_Control_L});
+      screen().Tap(XK_c, {XK_Control_L});
+      if (WaitFor([&] { return window_test::XclipOutput() == copied; }, 5s)) break;
+    }
+    ASSERT_EQ(window_test::XclipOutput(), copied);
+    screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    auto result = host->Finish(30s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(manager.SaveRequests(), 1) << answers;
+    EXPECT_EQ(window_test::XclipOutput(), answers ? copied : std::nullopt) << answers;
+  }
 }
 
 // With an echoed input file, the lines the program reads show in the console, then one "^Z"
