@@ -31,7 +31,7 @@ constexpr int64_t kTransferTimeout = 10000;
 constexpr int kRequestTimeout = 15000;
 // The clipboard manager answers the hand-over within this once nothing moves any more, and
 // within the limit in all: the process waits for it while it ends.
-constexpr int64_t kHandOverQuiet = 1500;
+constexpr int64_t kHandOverQuiet = 1000;
 constexpr int64_t kHandOverLimit = 5000;
 
 int64_t Now() {

@@ -443,6 +443,20 @@ TEST_F(Pasting, TenMegabytesFillTheRingWithOneBeep) {
   EXPECT_TRUE(bells.RangOnceSince(rung));
 }
 
+// A clipboard block need not end with a NUL: the paste ends with the block.
+TEST_F(Pasting, ABlockWithoutItsNulEndsWithTheBlock) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+  memcpy(GlobalLock(block), "abc", 3);
+  GlobalUnlock(block);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  ASSERT_NE(SetClipboardData(CF_TEXT, block), nullptr);
+  CloseClipboard();
+  FocusText();
+  PasteNow();
+  EXPECT_EQ(Queued(), "abc");
+}
+
 // Characters outside code page 1252 arrive as '?'; a NUL byte ends the text, as in every
 // clipboard text of this format.
 TEST_F(Pasting, CharactersOutsideTheCodePageAndNulBytes) {
