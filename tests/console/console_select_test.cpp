@@ -385,14 +385,10 @@ class Pasting : public Selecting {
     for (int32_t i = s->typeAheadRead; i != s->typeAheadWrite; i = (i + 1) % kTypeAheadSize) queued += s->typeAhead[i];
     return queued;
   }
-  // Pastes (Ctrl+V, or a middle click) and waits until the console handled it: the select-all
-  // after it has selected.
-  void PasteNow(bool middleClick = false) {
+  // Pastes and waits until the console handled it: the select-all after it has selected.
+  void PasteNow() {
     Output("a text to select\n");
-    if (middleClick)
-      user().ClickAt(Cell(0, 2).x, Cell(0, 2).y, 2);
-    else
-      Keys(XK_v);
+    Keys(XK_v);
     Keys(XK_a);
     ASSERT_TRUE(SelectionIs(0, state()->lines->textLength));
     Click(Cell(0, 0));
@@ -520,17 +516,16 @@ TEST_F(Pasting, AMiddleClickPastesPrimaryByThePasteRules) {
   const Case cases[] = {{"x\r\ny\nz \xc3\xa9", 0, "x\ry\rz \xe9", false},
                         {"ab\x1a" "cd", 0, "ab\x1a", true},
                         {"late", 1, "", true}};
-  FocusText();
+  Output("a line to click on\n");
   for (const Case& c : cases) {
     ConsoleState* s = state();
     s->typeAheadRead = s->typeAheadWrite = 0;
     s->endOfInputTyped = c.endOfInputBefore;
-    s->lastClickRow = -1;  // the last case's click starts no double click
     XclipOwner primary(c.primary, user().display(), "primary");
     Bells bells;
     const int rung = bells.Count();
-    PasteNow(true);
-    EXPECT_EQ(Queued(), c.queued) << c.primary;
+    user().ClickAt(Cell(0, 2).x, Cell(0, 2).y, 2);
+    EXPECT_TRUE(PumpUntil([&] { return Queued() == c.queued; }, 10000)) << c.primary << ": " << Queued();
     if (c.beeps)
       EXPECT_TRUE(bells.RangOnceSince(rung)) << c.primary;
     else
