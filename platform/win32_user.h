@@ -776,3 +776,9 @@ HANDLE SetClipboardData(UINT format, HANDLE memory);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner();
+// The X desktop's PRIMARY selection beside the clipboard (no Win32 counterpart): text in the
+// CF_TEXT form, without opening anything. Set takes the block on success, as SetClipboardData
+// does; Get returns a block the layer keeps until the next Get, or null when there is no text.
+#define TOLVANE_HAS_PRIMARY_SELECTION 1
+BOOL SetPrimarySelectionData(HANDLE memory);
+HANDLE GetPrimarySelectionData();

@@ -170,6 +170,10 @@ void SelectAllText(HWND window);
 // ---- Copy, paste, save and print (tlcon_clip.cpp); each takes the frame.
 void CopySelection(HWND frame);
 void PasteClipboard(HWND frame);
+// The X desktop's selection beside the clipboard: a finished selection is offered as PRIMARY
+// (silently, nothing when it is empty), and a middle click pastes PRIMARY by Paste's rules.
+void OfferSelectionAsPrimary(HWND frame);
+void PastePrimarySelection(HWND frame);
 void SaveConsoleText(HWND frame);
 void PrintConsoleText(HWND frame);
 // Writes the whole text with CR LF after every line; 1 when the file was written and closed,

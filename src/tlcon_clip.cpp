@@ -1,6 +1,7 @@
 // Text out of the console and into it: Copy puts the selection on the clipboard, Save writes the
 // whole text to a file the user chooses, Print hands it to the IDE as a print job, and Paste
-// feeds clipboard text to the type-ahead as if it were typed.
+// feeds clipboard text to the type-ahead as if it were typed. On the X desktop the selection is
+// also offered as PRIMARY, which a middle click pastes.
 #include <cstdlib>
 #include <cstring>
 
@@ -34,29 +35,66 @@ int32_t TypeAheadTakesNothing(const ConsoleState* state) {
          (state->typeAheadWrite + 1) % kTypeAheadSize == state->typeAheadRead;
 }
 
-}  // namespace
+int32_t SelectionIsEmpty(const LineDatabase* lines) { return lines->anchor == lines->caret; }
 
-void CopySelection(HWND frame) {
-  LineDatabase* lines = ConsoleStateFromWindow(frame)->lines;
+// The selection as clipboard text, a carriage return before each line feed; null without memory.
+HGLOBAL SelectedTextBlock(LineDatabase* lines) {
   const int32_t from = Min(lines->anchor, lines->caret);
   const int32_t to = Max(lines->anchor, lines->caret);
-  if (from == to) {
-    MessageBeep(MB_ICONEXCLAMATION);
-    return;
-  }
   int32_t startLine, startColumn, endLine, endColumn;
   GetOrderedSelection(lines, &startLine, &startColumn, &endLine, &endColumn);
   // One more byte for each line feed inside the selection, and one for the terminating NUL.
   const SIZE_T size = static_cast<SIZE_T>(to - from) + static_cast<SIZE_T>(endLine - startLine) + 1;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size);
+  if (!block) return nullptr;
+  CopyWithCarriageReturns(lines->text, from, to, static_cast<char*>(GlobalLock(block)));
+  GlobalUnlock(block);
+  return block;
+}
+
+// A heap copy of a text block with a NUL of its own: the block need not hold one.
+char* CopyOfBlock(HANDLE block) {
+  const char* data = static_cast<const char*>(GlobalLock(block));
+  if (!data) return nullptr;
+  const SIZE_T size = GlobalSize(block);
+  char* text = static_cast<char*>(malloc(size + 1));
+  if (text) {
+    memcpy(text, data, size);
+    text[size] = '\0';
+  }
+  GlobalUnlock(block);
+  return text;
+}
+
+// Types the pasted text into the type-ahead; no text (none to paste, or no memory for its copy)
+// beeps.
+void TypePastedText(ConsoleState* state, char* text) {
+  if (!text) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!FeedPastedText(text, state, PutTypeAheadChar)) MessageBeep(MB_ICONEXCLAMATION);
+  free(text);
+  TakeTypeAheadIfWanted(state->textWindow);
+}
+
+}  // namespace
+
+void CopySelection(HWND frame) {
+  LineDatabase* lines = ConsoleStateFromWindow(frame)->lines;
+  if (SelectionIsEmpty(lines)) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  HGLOBAL block = SelectedTextBlock(lines);
   if (!block) {
     ShowCentredMessage(frame, 0, IDS_COPY_FAILED, IDS_NOT_ENOUGH_FREE_MEMORY_TO_COPY_SELECTION_TO_CLIPBOARD);
     return;
   }
-  CopyWithCarriageReturns(lines->text, from, to, static_cast<char*>(GlobalLock(block)));
-  GlobalUnlock(block);
   PutOnClipboard(frame, block);
 }
+
+
 
 void SaveConsoleText(HWND frame) {
   ConsoleState* state = ConsoleStateFromWindow(frame);
@@ -115,26 +153,30 @@ void PasteClipboard(HWND frame) {
     return;
   }
   HANDLE block = GetClipboardData(CF_TEXT);
-  const char* data = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
-  if (!data) {
-    CloseClipboard();
-    MessageBeep(MB_ICONEXCLAMATION);
-    return;
-  }
-  // The copy ends with a NUL of its own: the clipboard's block need not hold one.
-  const SIZE_T size = GlobalSize(block);
-  char* text = static_cast<char*>(malloc(size + 1));
-  if (text) {
-    memcpy(text, data, size);
-    text[size] = '\0';
-  }
-  GlobalUnlock(block);
+  char* text = block ? CopyOfBlock(block) : nullptr;
   CloseClipboard();
-  if (!text) {
+  TypePastedText(state, text);
+}
+
+#ifdef TOLVANE_HAS_PRIMARY_SELECTION
+void OfferSelectionAsPrimary(HWND frame) {
+  LineDatabase* lines = ConsoleStateFromWindow(frame)->lines;
+  if (SelectionIsEmpty(lines)) return;
+  HGLOBAL block = SelectedTextBlock(lines);
+  if (block && !SetPrimarySelectionData(block)) GlobalFree(block);
+}
+
+void PastePrimarySelection(HWND frame) {
+  ConsoleState* state = ConsoleStateFromWindow(frame);
+  if (TypeAheadTakesNothing(state)) {
     MessageBeep(MB_ICONEXCLAMATION);
     return;
   }
-  if (!FeedPastedText(text, state, PutTypeAheadChar)) MessageBeep(MB_ICONEXCLAMATION);
-  free(text);
-  TakeTypeAheadIfWanted(state->textWindow);
+  HANDLE block = GetPrimarySelectionData();
+  TypePastedText(state, block ? CopyOfBlock(block) : nullptr);
 }
+#else
+// Windows has no selection beside the clipboard.
+void OfferSelectionAsPrimary(HWND) {}
+void PastePrimarySelection(HWND) {}
+#endif

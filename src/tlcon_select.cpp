@@ -57,6 +57,8 @@ void ReleaseButton(HWND window, LPARAM lParam) {
   ReleaseCapture();
   KillTimer(window, kAutoScrollTimer);
   state->dragging = 0;
+  // Offered once the selection is made, not at every move of a drag.
+  OfferSelectionAsPrimary(window);
 }
 
 // Scrolls `steps` lines or columns with one scroll-bar code, then lets the selection follow the
@@ -106,6 +108,9 @@ LRESULT HandleTextWindowMouse(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_LBUTTONUP:
       ReleaseButton(window, lParam);
       return 0;
+    case WM_MBUTTONDOWN:
+      PastePrimarySelection(window);
+      return 0;
     case WM_TIMER:
       if (wParam == kAutoScrollTimer) AutoScrollTick(window);
       return 0;
@@ -152,4 +157,5 @@ void SelectLineAtCaret(HWND window) {
 void SelectAllText(HWND window) {
   HWND textWindow = GetTextWindow(window);
   ReactToSelectionChange(textWindow, SelectAll(GetLines(textWindow)));
+  OfferSelectionAsPrimary(textWindow);
 }

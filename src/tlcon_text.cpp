@@ -277,6 +277,7 @@ LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
       return HandleTextWindowMouse(window, message, wParam, lParam);
     case WM_HSCROLL:
       ScrollHorizontally(window, LOWORD(wParam), ThumbPosition(window, SB_HORZ, wParam));

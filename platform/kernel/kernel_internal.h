@@ -45,4 +45,7 @@ void ForgetCachedNamedObjectDirectory();
 // Removes the named objects this process created; called on every way out of the process.
 void RemoveCreatedNamedObjects();
 
+// Runs what the layer's parts registered with CallBeforeProcessExit, once.
+void RunWorkBeforeProcessExit();
+
 }  // namespace tolvane::kernel

@@ -126,6 +126,7 @@ DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 void ExitProcess(UINT exitCode) {
+  RunWorkBeforeProcessExit();
   RemoveCreatedNamedObjects();
   fflush(stdout);
   fflush(stderr);

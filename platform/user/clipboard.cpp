@@ -1,10 +1,13 @@
-// The clipboard API over the X CLIPBOARD selection. CF_TEXT is code page 1252 with CR LF
-// between lines; at the X boundary it becomes UTF-8 with the line feeds of the platform, and
-// text from other programs comes back with CR LF.
+// The clipboard API over the X CLIPBOARD selection, and the PRIMARY selection beside it. CF_TEXT
+// is code page 1252 with CR LF between lines; at the X boundary it becomes UTF-8 with the line
+// feeds of the platform, and text from other programs comes back with CR LF. As on Windows, the
+// clipboard's text outlives the process: it goes to the desktop's clipboard manager at the end.
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "../common/text_encoding.h"
+#include "../kernel/process_exit.h"
 #include "../x11/selection.h"
 #include "windows_internal.h"
 
@@ -18,6 +21,8 @@ struct ClipboardState {
   HWND owner = nullptr;
   HGLOBAL offered = nullptr;  // what this process put on the clipboard
   HGLOBAL fetched = nullptr;  // the last text read from another program
+  HGLOBAL primaryOffered = nullptr;
+  HGLOBAL primaryFetched = nullptr;
 };
 
 ClipboardState& State() {
@@ -74,6 +79,36 @@ x11::ClipboardService* Service() {
   return service;
 }
 
+void HandClipboardToManager() {
+  if (auto* service = x11::ClipboardService::Instance()) service->HandOverToManager();
+}
+
+// Offers the block's text on the selection; on success the block is kept in `kept`, in place of
+// the one kept before.
+bool Offer(x11::Selection selection, HGLOBAL memory, HGLOBAL& kept) {
+  auto* service = Service();
+  if (!service || !service->Offer(selection, tolvane::Cp1252ToUtf8(WithoutCarriageReturns(TextOfBlock(memory))))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (kept != memory) Free(kept);
+  kept = memory;
+  return true;
+}
+
+// The selection's text: the block offered from here while it is still the selection's, else a
+// block of what its owner gives, kept in `fetched` until the next fetch.
+HGLOBAL Fetch(x11::Selection selection, HGLOBAL offered, HGLOBAL& fetched) {
+  auto* service = Service();
+  if (!service) return nullptr;
+  if (offered && service->Owns(selection)) return offered;
+  auto text = service->Read(selection);
+  if (!text) return nullptr;
+  Free(fetched);
+  fetched = BlockOf(tolvane::Utf8ToCp1252(WithCarriageReturns(*text)));
+  return fetched;
+}
+
 }  // namespace
 }  // namespace tolvane::user
 
@@ -106,7 +141,7 @@ BOOL EmptyClipboard() {
   if (!OpenedHere(state)) return FALSE;
   auto* service = Service();
   if (!service) return FALSE;
-  service->Release();
+  service->Release(tolvane::x11::Selection::kClipboard);
   Free(state.offered);
   Free(state.fetched);
   state.owner = state.openWindow;
@@ -121,14 +156,10 @@ HANDLE SetClipboardData(UINT format, HANDLE memory) {
     SetLastError(ERROR_NOT_SUPPORTED);  // only CF_TEXT, and no delayed rendering
     return nullptr;
   }
-  auto* service = Service();
-  if (!service || !service->Offer(tolvane::Cp1252ToUtf8(WithoutCarriageReturns(TextOfBlock(memory))))) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  if (state.offered != memory) Free(state.offered);
-  state.offered = memory;
+  if (!Offer(tolvane::x11::Selection::kClipboard, memory, state.offered)) return nullptr;
   state.owner = state.openWindow;
+  static std::once_flag handOverAtExit;
+  std::call_once(handOverAtExit, [] { tolvane::kernel::CallBeforeProcessExit(HandClipboardToManager); });
   return memory;
 }
 
@@ -136,27 +167,38 @@ HANDLE GetClipboardData(UINT format) {
   ClipboardState& state = State();
   std::lock_guard guard(state.mutex);
   if (!OpenedHere(state)) return nullptr;
-  auto* service = format == CF_TEXT ? Service() : nullptr;
-  if (!service) {
+  if (format != CF_TEXT) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
-  if (state.offered && service->Owns()) return state.offered;
-  auto text = service->Read();
-  if (!text) return nullptr;
-  Free(state.fetched);
-  state.fetched = BlockOf(tolvane::Utf8ToCp1252(WithCarriageReturns(*text)));
-  return state.fetched;
+  return Fetch(tolvane::x11::Selection::kClipboard, state.offered, state.fetched);
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  using tolvane::x11::Selection;
   auto* service = format == CF_TEXT ? Service() : nullptr;
-  return service && (service->Owns() || service->Read().has_value());
+  return service && (service->Owns(Selection::kClipboard) || service->Read(Selection::kClipboard).has_value());
 }
 
 HWND GetClipboardOwner() {
   ClipboardState& state = State();
   std::lock_guard guard(state.mutex);
   auto* service = tolvane::x11::ClipboardService::Instance();
-  return service && service->Owns() ? state.owner : nullptr;
+  return service && service->Owns(tolvane::x11::Selection::kClipboard) ? state.owner : nullptr;
+}
+
+BOOL SetPrimarySelectionData(HANDLE memory) {
+  ClipboardState& state = State();
+  std::lock_guard guard(state.mutex);
+  if (!memory) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Offer(tolvane::x11::Selection::kPrimary, memory, state.primaryOffered);
+}
+
+HANDLE GetPrimarySelectionData() {
+  ClipboardState& state = State();
+  std::lock_guard guard(state.mutex);
+  return Fetch(tolvane::x11::Selection::kPrimary, state.primaryOffered, state.primaryFetched);
 }

@@ -2,6 +2,7 @@
 // Xvfb server with a real EWMH window manager (openbox). The user's side acts through XTEST and
 // the window manager's own requests; titles, activation and size hints are read from the server.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,8 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process.h"
@@ -217,6 +220,115 @@ class DrawingRecorder {
   int count_ = 0;
 };
 
+// A clipboard manager reduced to what a program's hand-over needs, on a connection of its own:
+// it owns CLIPBOARD_MANAGER; asked for SAVE_TARGETS, it converts CLIPBOARD to the targets named
+// in the request's property with MULTIPLE, takes CLIPBOARD over, answers, and from then on serves
+// what it saved. One that does not answer only counts the requests.
+class StandInClipboardManager {
+ public:
+  explicit StandInClipboardManager(bool answers)
+      : answers_(answers), display_(XOpenDisplay(window_test::Server().display().c_str())) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, Atom("CLIPBOARD_MANAGER"), window_, CurrentTime);
+    XSync(display_, False);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StandInClipboardManager() {
+    stop_ = true;
+    thread_.join();
+    XCloseDisplay(display_);
+  }
+  int SaveRequests() const { return saveRequests_; }
+
+ private:
+  ::Atom Atom(const char* name) { return XInternAtom(display_, name, False); }
+  std::vector<long> Longs(Window window, ::Atom property) {
+    ::Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display_, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success && data && format == 32)
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+  }
+  std::string Bytes(::Atom property) {
+    ::Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string bytes;
+    if (XGetWindowProperty(display_, window_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success && data && format == 8)
+      bytes.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return bytes;
+  }
+  void Serve() {
+    while (!stop_) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == SelectionRequest) Answer(event.xselectionrequest);
+      }
+      pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
+      poll(&descriptor, 1, 50);
+    }
+  }
+  void Answer(const XSelectionRequestEvent& request) {
+    bool done = false;
+    if (request.selection == Atom("CLIPBOARD_MANAGER") && request.target == Atom("SAVE_TARGETS")) {
+      ++saveRequests_;
+      if (!answers_) return;
+      done = Save(request);
+    } else if (request.selection == Atom("CLIPBOARD") && saved_.count(request.target)) {
+      const std::string& data = saved_[request.target];
+      XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+      done = true;
+    }
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.property = done ? request.property : None;
+    reply.xselection.time = request.time;
+    XSendEvent(display_, request.requestor, False, 0, &reply);
+    XFlush(display_);
+  }
+  bool Save(const XSelectionRequestEvent& request) {
+    std::vector<long> pairs;
+    for (long target : Longs(request.requestor, request.property)) {
+      pairs.push_back(target);
+      pairs.push_back(static_cast<long>(Atom(("SAVED_" + std::to_string(pairs.size())).c_str())));
+    }
+    const ::Atom multiple = Atom("SAVED_MULTIPLE");
+    XChangeProperty(display_, window_, multiple, Atom("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+    XConvertSelection(display_, Atom("CLIPBOARD"), Atom("MULTIPLE"), multiple, window_, request.time);
+    XEvent notify;
+    const bool answered = WaitFor(
+        [&] { return XCheckTypedWindowEvent(display_, window_, SelectionNotify, &notify) == True; }, 5s);
+    if (!answered || notify.xselection.property == None) return false;
+    pairs = Longs(window_, multiple);
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+      if (pairs[i + 1] != None) saved_[static_cast<::Atom>(pairs[i])] = Bytes(static_cast<::Atom>(pairs[i + 1]));
+    XSetSelectionOwner(display_, Atom("CLIPBOARD"), window_, request.time);
+    return !saved_.empty();
+  }
+
+  const bool answers_;
+  Display* display_;
+  Window window_;
+  std::map<::Atom, std::string> saved_;
+  std::atomic<int> saveRequests_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Xvfb with openbox, and the programs compiled once per test process.
 class ConsoleRun : public ::testing::Test {
  protected:
@@ -233,8 +345,8 @@ class ConsoleRun : public ::testing::Test {
          std::string(TOLVANE_EXAMPLES) + "/ManyLines.java", std::string(TOLVANE_EXAMPLES) + "/Greeter.java",
          std::string(TOLVANE_EXAMPLES) + "/Survey.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Silent.java",
          std::string(TOLVANE_TEST_PROGRAMS) + "/TwoReaders.java", std::string(TOLVANE_TEST_PROGRAMS) + "/ReadAll.java",
-         std::string(TOLVANE_TEST_PROGRAMS) + "/ReadBytes.java",
-         std::string(TOLVANE_TEST_PROGRAMS) + "/Gated.java",
+         std::string(TOLVANE_TEST_PROGRAMS) + "/ReadBytes.java", std::string(TOLVANE_TEST_PROGRAMS) + "/Gated.java",
+         std::string(TOLVANE_TEST_PROGRAMS) + "/Lines.java",
          std::string(TOLVANE_RUNNER_PROGRAMS) + "/Ticker.java"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   }
@@ -351,6 +463,37 @@ class ConsoleRun : public ::testing::Test {
   }
   static bool FileHolds(const fs::path& path, const std::string& piece) {
     return WaitFor([&] { return FileText(path).find(piece) != std::string::npos; }, 60s);
+  }
+  // A run of `program` whose output goes to the console and to a file, once it waits for a line.
+  struct ReadingRun {
+    std::unique_ptr<RunningProcess> host;
+    fs::path output;
+    std::string program;
+    Window console = 0;
+  };
+  ReadingRun StartReading(const std::string& program, const std::string& outputName) {
+    ReadingRun run{nullptr, classes_ / outputName, program};
+    run.host = Start({program}, {"--output-and-console", run.output.string()});
+    run.console = WaitForConsole(program, "Waiting for Input ");
+    return run;
+  }
+  // Once the program has finished, the user closes the console and the run ends in order.
+  void CloseOnceFinished(ReadingRun& run) {
+    EXPECT_NE(WaitForConsole(run.program, "Finished "), 0u) << run.host->ErrorSoFar();
+    screen().AskWindowManager(run.console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    EXPECT_EQ(run.host->Finish(30s).exitCode, 0);
+  }
+  // The Pause button (Resume while paused), pressed; waits until the title shows `status`.
+  bool PressPauseButton(const ReadingRun& run, const char* status) {
+    auto buttons = WaitForButtons(run.console);
+    if (buttons.size() != 6u) return false;
+    screen().Click(buttons[0]);
+    return WaitForConsole(run.program, status) != 0;
+  }
+  // Ctrl+V in the console, as the user presses it.
+  void PasteInto(Window console) {
+    screen().Activate(console);
+    screen().Tap(XK_v, {XK_Control_L});
   }
   // The console's text window: the frame's child that is not the button bar.
   Window TextWindowOf(Window console) {
@@ -886,6 +1029,123 @@ TEST_F(ConsoleRun, TwoThreadsReadingAtOnceEachGetWholeLines) {
   ASSERT_NE(WaitForConsole("TwoReaders", "Finished "), 0u) << host->ErrorSoFar();
   screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
   EXPECT_EQ(host->Finish(30s).exitCode, 0);
+}
+
+// Ctrl+V while the program reads lines: each line break of the clipboard's text (CR LF, a lone
+// LF) ends one line for the program; the text after the last one waits for the user's Enter.
+TEST_F(ConsoleRun, APastedTextGivesTheProgramOneLinePerLineBreak) {
+  window_test::XclipOwner clipboard("x\r\ny\nz", screen().display());
+  ReadingRun run = StartReading("Lines", "pasted-lines.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  PasteInto(run.console);
+  ASSERT_TRUE(FileHolds(run.output, "[x]\n[y]\n")) << run.host->ErrorSoFar();
+  usleep(300000);
+  EXPECT_EQ(FileText(run.output), "[x]\n[y]\n");
+  TypeInto(run.console, "\n");
+  ASSERT_TRUE(FileHolds(run.output, "[z]\n")) << run.host->ErrorSoFar();
+  screen().Tap(XK_z, {XK_Control_L});
+  CloseOnceFinished(run);
+  EXPECT_EQ(FileText(run.output), "[x]\n[y]\n[z]\nend\n");
+}
+
+// A paste while the program is paused waits in the type-ahead; the resume hands the line over.
+TEST_F(ConsoleRun, APasteWhilePausedReachesTheProgramAfterTheResume) {
+  window_test::XclipOwner clipboard("Grace\n", screen().display());
+  ReadingRun run = StartReading("Greeter", "pasted-paused.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  ASSERT_TRUE(PressPauseButton(run, "Paused ")) << run.host->ErrorSoFar();
+  PasteInto(run.console);
+  usleep(500000);
+  EXPECT_EQ(FileText(run.output).find("Hello"), std::string::npos);
+  ASSERT_TRUE(PressPauseButton(run, "Finished ")) << run.host->ErrorSoFar();
+  EXPECT_EQ(FileText(run.output), "What is your name?\nHello, Grace!\n");
+  CloseOnceFinished(run);
+}
+
+// A Ctrl+Z in the middle of the pasted text ends the input there: the program reads the line
+// before it and then the end; the rest is dropped with one beep.
+TEST_F(ConsoleRun, APasteWithCtrlZInTheMiddleEndsTheProgramsInput) {
+  window_test::XclipOwner clipboard("ab\x1a" "cd\n", screen().display());
+  ReadingRun run = StartReading("ReadBytes", "pasted-end.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  window_test::BellCounter bells;
+  const int rung = bells.Count();
+  PasteInto(run.console);
+  CloseOnceFinished(run);
+  EXPECT_EQ(FileText(run.output), "97 98 10 -1 -1\n");
+  EXPECT_TRUE(bells.RangOnceSince(rung));
+}
+
+// A paste larger than the type-ahead, made while the program is paused: the 1023 characters
+// that fit are kept with one beep, a second paste into the full ring takes nothing and beeps
+// again, and after the resume the program reads exactly the lines that fitted.
+TEST_F(ConsoleRun, APasteIntoAFullRingBeepsOnceAndKeepsWhatFits) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) {
+    char line[16];
+    snprintf(line, sizeof line, "line %04d\n", i);
+    text += line;
+  }
+  std::string expected;
+  for (int i = 0; i < 102; ++i) expected += "[" + text.substr(static_cast<size_t>(i) * 10, 9) + "]\n";
+  window_test::XclipOwner clipboard(text, screen().display());
+  ReadingRun run = StartReading("Lines", "pasted-full.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  ASSERT_TRUE(PressPauseButton(run, "Paused ")) << run.host->ErrorSoFar();
+  window_test::BellCounter bells;
+  const int rung = bells.Count();
+  PasteInto(run.console);
+  EXPECT_TRUE(bells.RangOnceSince(rung));
+  screen().Tap(XK_v, {XK_Control_L});
+  EXPECT_TRUE(bells.RangOnceSince(rung + 1));
+  ASSERT_TRUE(PressPauseButton(run, "Waiting for Input ")) << run.host->ErrorSoFar();
+  ASSERT_TRUE(FileHolds(run.output, "[line 0101]\n")) << run.host->ErrorSoFar();
+  // 1023 = 102 lines of 10 and "lin", which the next line begins with.
+  TypeInto(run.console, "e\n");
+  screen().Tap(XK_z, {XK_Control_L});
+  CloseOnceFinished(run);
+  EXPECT_EQ(FileText(run.output), expected + "[line]\nend\n");
+}
+
+// A dead key typed in the console makes one accented letter: the program reads it and writes it
+// as the byte of code page 1252.
+TEST_F(ConsoleRun, ADeadKeySequenceReachesTheProgramAsOneAccentedLetter) {
+  ReadingRun run = StartReading("Greeter", "dead-key.txt");
+  ASSERT_NE(run.console, 0u) << run.host->ErrorSoFar();
+  screen().Activate(run.console);
+  window_test::User user;
+  user.Type("Ren");
+  user.Tap(XK_dead_acute);
+  user.Tap(XK_e);
+  user.Type("\n");
+  CloseOnceFinished(run);
+  EXPECT_EQ(FileText(run.output), "What is your name?\nHello, Ren\xe9!\n");
+}
+
+// The text copied in the console outlives the runner when a clipboard manager runs: the runner
+// hands it over as it ends. A manager that never answers holds the end up for a bounded wait.
+TEST_F(ConsoleRun, ACopiedTextOutlivesTheRunnerThroughTheClipboardManager) {
+  for (bool answers : {true, false}) {
+    StandInClipboardManager manager(answers);
+    auto host = Start({"Hello"});
+    Window console = WaitForConsole("Hello", "Finished ");
+    ASSERT_NE(console, 0u) << host->ErrorSoFar();
+    screen().Activate(console);
+    // A key pressed while the focus is still on its way goes nowhere: the user presses again.
+    const std::optional<std::string> copied("Hello, world!\n");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      screen().Tap(XK_a, {XK_Control_L});
+      screen().Tap(XK_c, {XK_Control_L});
+      if (WaitFor([&] { return window_test::XclipOutput() == copied; }, 5s)) break;
+    }
+    ASSERT_EQ(window_test::XclipOutput(), copied);
+    screen().AskWindowManager(console, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    auto result = host->Finish(30s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(manager.SaveRequests(), 1) << answers;
+    EXPECT_EQ(window_test::XclipOutput(), answers ? copied : std::nullopt) << answers;
+  }
 }
 
 // With an echoed input file, the lines the program reads show in the console, then one "^Z"

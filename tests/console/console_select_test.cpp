@@ -21,40 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using console_test::Console;
 using window_test::PumpUntil;
+using Bells = window_test::BellCounter;
 using window_test::XclipOutput;
 using window_test::XclipOwner;
-
-// Counts the bells the server rings, whoever asks for them.
-class Bells {
- public:
-  Bells() : display_(XOpenDisplay(window_test::Server().display().c_str())) {
-    int opcode, event, error, major = XkbMajorVersion, minor = XkbMinorVersion;
-    XkbQueryExtension(display_, &opcode, &event_, &error, &major, &minor);
-    XkbSelectEvents(display_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-    XSync(display_, False);
-    (void)event;
-  }
-  ~Bells() { XCloseDisplay(display_); }
-  int Count() {
-    XSync(display_, False);
-    while (XPending(display_)) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.type == event_ && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify) ++count_;
-    }
-    return count_;
-  }
-  // Exactly one bell since the count was `before` (waiting a while for it).
-  bool RangOnceSince(int before) {
-    PumpUntil([&] { return Count() > before; }, 10000);
-    return Count() == before + 1;
-  }
-
- private:
-  Display* display_;
-  int event_ = 0;
-  int count_ = 0;
-};
 
 class Selecting : public Console {
  protected:
@@ -372,6 +341,31 @@ TEST_F(Copying, TenMegabytesBeyondTheViewAreCopiedWhole) {
   EXPECT_TRUE(copied && *copied == text);
 }
 
+// A finished selection, made with the mouse or with Ctrl+A, is also the X desktop's PRIMARY
+// selection, in the characters of other programs; the clipboard stays as it was.
+TEST_F(Copying, ASelectionIsOfferedAsPrimary) {
+  Output("caf\xe9 \x80\nsecond line\n");
+  XclipOwner clipboard("on the clipboard", user().display());
+  Drag(Cell(0, 0), Cell(1, 6));
+  ASSERT_TRUE(SelectionIs(0, 13));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return XclipOutput(nullptr, "primary") == std::optional<std::string>("caf\xc3\xa9 \xe2\x82\xac\nsecond"); },
+      10000))
+      << XclipOutput(nullptr, "primary").value_or("(none)");
+  Keys(XK_a);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return XclipOutput(nullptr, "primary") == std::optional<std::string>("caf\xc3\xa9 \xe2\x82\xac\nsecond line\n");
+      },
+      10000))
+      << XclipOutput(nullptr, "primary").value_or("(none)");
+  // A plain click clears the selection and leaves PRIMARY to what was selected last.
+  Click(Cell(0, 0));
+  ASSERT_TRUE(SelectionIs(0, 0));
+  EXPECT_EQ(XclipOutput(nullptr, "primary"), std::optional<std::string>("caf\xc3\xa9 \xe2\x82\xac\nsecond line\n"));
+  EXPECT_EQ(XclipOutput(), std::optional<std::string>("on the clipboard"));
+}
+
 class Pasting : public Selecting {
  protected:
   void SetUp() override {
@@ -445,6 +439,20 @@ TEST_F(Pasting, TenMegabytesFillTheRingWithOneBeep) {
   EXPECT_TRUE(bells.RangOnceSince(rung));
 }
 
+// A clipboard block need not end with a NUL: the paste ends with the block.
+TEST_F(Pasting, ABlockWithoutItsNulEndsWithTheBlock) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+  memcpy(GlobalLock(block), "abc", 3);
+  GlobalUnlock(block);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  ASSERT_NE(SetClipboardData(CF_TEXT, block), nullptr);
+  CloseClipboard();
+  FocusText();
+  PasteNow();
+  EXPECT_EQ(Queued(), "abc");
+}
+
 // Characters outside code page 1252 arrive as '?'; a NUL byte ends the text, as in every
 // clipboard text of this format.
 TEST_F(Pasting, CharactersOutsideTheCodePageAndNulBytes) {
@@ -493,6 +501,35 @@ TEST_F(Pasting, AnOwnerThatNeverAnswersOrDiesMidTransfer) {
     if (owner) XCloseDisplay(owner);
     EXPECT_EQ(Queued(), "") << diesMidTransfer;
     EXPECT_TRUE(bells.RangOnceSince(rung)) << diesMidTransfer;
+  }
+}
+
+// A middle click pastes PRIMARY, which another program holds, by the rules of Paste: line breaks
+// as Enter, nothing after a Ctrl+Z, one beep for what is dropped, a beep when nothing can go in.
+TEST_F(Pasting, AMiddleClickPastesPrimaryByThePasteRules) {
+  struct Case {
+    std::string primary;
+    int32_t endOfInputBefore;
+    std::string queued;
+    bool beeps;
+  };
+  const Case cases[] = {{"x\r\ny\nz \xc3\xa9", 0, "x\ry\rz \xe9", false},
+                        {"ab\x1a" "cd", 0, "ab\x1a", true},
+                        {"late", 1, "", true}};
+  Output("a line to click on\n");
+  for (const Case& c : cases) {
+    ConsoleState* s = state();
+    s->typeAheadRead = s->typeAheadWrite = 0;
+    s->endOfInputTyped = c.endOfInputBefore;
+    XclipOwner primary(c.primary, user().display(), "primary");
+    Bells bells;
+    const int rung = bells.Count();
+    user().ClickAt(Cell(0, 2).x, Cell(0, 2).y, 2);
+    EXPECT_TRUE(PumpUntil([&] { return Queued() == c.queued; }, 10000)) << c.primary << ": " << Queued();
+    if (c.beeps)
+      EXPECT_TRUE(bells.RangOnceSince(rung)) << c.primary;
+    else
+      EXPECT_EQ(bells.Count(), rung) << c.primary;
   }
 }
 

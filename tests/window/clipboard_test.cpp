@@ -1,9 +1,11 @@
 // The clipboard over the X CLIPBOARD selection, checked against another program (xclip): text
 // copied through the layer is read by xclip and text that xclip holds is read through the
 // layer, with the characters of code page 1252 and the line ends converted at the boundary,
-// large texts included, and a requestor that vanishes in the middle of a transfer.
+// large texts included, and a requestor that vanishes in the middle of a transfer. The PRIMARY
+// selection beside it, and requests for several targets at once (MULTIPLE).
 #include "window_test_support.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
@@ -118,6 +120,68 @@ TEST_F(Clipboard, ARequestorThatVanishesMidTransferStopsNothing) {
   auto read = XclipOutput();
   ASSERT_TRUE(read);
   EXPECT_EQ(read->size(), text.size());
+}
+
+// PRIMARY goes both ways as the clipboard does, and each selection keeps its own text.
+TEST_F(Clipboard, PrimaryGoesBothWaysBesideTheClipboard) {
+  ASSERT_TRUE(Copy("on the clipboard"));
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 12);
+  memcpy(GlobalLock(memory), "caf\xe9 \x80\r\nnext", 12);  // no NUL: the block's size ends it
+  GlobalUnlock(memory);
+  ASSERT_TRUE(SetPrimarySelectionData(memory));
+  EXPECT_EQ(XclipOutput(nullptr, "primary"), "caf\xc3\xa9 \xe2\x82\xac\nnext");
+  EXPECT_EQ(XclipOutput(), "on the clipboard");
+  HANDLE own = GetPrimarySelectionData();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(own)), GlobalSize(own)), "caf\xe9 \x80\r\nnext");
+  GlobalUnlock(own);
+
+  XclipOwner owner("\xc3\x9c" "ber\nzwei", user().display(), "primary");
+  HANDLE other = GetPrimarySelectionData();
+  ASSERT_NE(other, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(other)), "\xdc" "ber\r\nzwei");
+  GlobalUnlock(other);
+  EXPECT_EQ(Paste(), "on the clipboard");
+}
+
+// One request for several targets: each convertible one is converted into its property, the
+// others are marked None in the list of pairs.
+TEST_F(Clipboard, MultipleConvertsEachTargetAndMarksTheOthers) {
+  ASSERT_TRUE(Copy("caf\xe9"));
+  Display* other = XOpenDisplay(Server().display().c_str());
+  Window requestor = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  auto atom = [&](const char* name) { return XInternAtom(other, name, False); };
+  long pairs[] = {static_cast<long>(atom("UTF8_STRING")), static_cast<long>(atom("FIRST")),
+                  static_cast<long>(atom("image/png")),   static_cast<long>(atom("SECOND")),
+                  static_cast<long>(XA_STRING),           static_cast<long>(atom("THIRD"))};
+  XChangeProperty(other, requestor, atom("PAIRS"), atom("ATOM_PAIR"), 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(pairs), 6);
+  XConvertSelection(other, atom("CLIPBOARD"), atom("MULTIPLE"), atom("PAIRS"), requestor, CurrentTime);
+  XEvent event;
+  do XNextEvent(other, &event);
+  while (event.type != SelectionNotify);
+  EXPECT_EQ(event.xselection.property, atom("PAIRS"));
+  auto read = [&](Atom property, int* format) {
+    Atom type;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string bytes;
+    if (XGetWindowProperty(other, requestor, property, 0, 1024, False, AnyPropertyType, &type, format, &count, &after,
+                           &data) == Success && data)
+      bytes.assign(reinterpret_cast<char*>(data), *format == 32 ? count * sizeof(long) : count);
+    if (data) XFree(data);
+    return bytes;
+  };
+  int format = 0;
+  EXPECT_EQ(read(atom("FIRST"), &format), "caf\xc3\xa9");
+  EXPECT_EQ(read(atom("THIRD"), &format), "caf\xe9");
+  const std::string answered = read(atom("PAIRS"), &format);
+  ASSERT_EQ(answered.size(), sizeof pairs);
+  const long* marked = reinterpret_cast<const long*>(answered.data());
+  EXPECT_EQ(marked[1], static_cast<long>(atom("FIRST")));
+  EXPECT_EQ(marked[3], static_cast<long>(None));
+  EXPECT_EQ(marked[5], static_cast<long>(atom("THIRD")));
+  XCloseDisplay(other);
 }
 
 TEST_F(Clipboard, TheClipboardMustBeOpen) {

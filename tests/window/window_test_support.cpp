@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -263,8 +264,8 @@ void SetResources(Display* display, const std::string& resources) {
   XSync(display, False);
 }
 
-std::optional<std::string> XclipOutput(const char* target) {
-  std::string command = "xclip -o -selection clipboard";
+std::optional<std::string> XclipOutput(const char* target, const char* selection) {
+  std::string command = std::string("xclip -o -selection ") + selection;
   if (target) command += std::string(" -t ") + target;
   FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
   if (!pipe) return std::nullopt;
@@ -275,8 +276,8 @@ std::optional<std::string> XclipOutput(const char* target) {
   return pclose(pipe) == 0 ? std::optional<std::string>(output) : std::nullopt;
 }
 
-XclipOwner::XclipOwner(const std::string& text, Display* display) {
-  Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+XclipOwner::XclipOwner(const std::string& text, Display* display, const char* selection) {
+  const Atom clipboard = strcmp(selection, "primary") == 0 ? XA_PRIMARY : XInternAtom(display, "CLIPBOARD", False);
   Window before = XGetSelectionOwner(display, clipboard);
   int input[2];
   EXPECT_EQ(pipe(input), 0);
@@ -288,7 +289,7 @@ XclipOwner::XclipOwner(const std::string& text, Display* display) {
     // Its chatter about each request would fill the test's log.
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 2);
-    execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i", nullptr);
+    execlp("xclip", "xclip", "-quiet", "-selection", selection, "-i", nullptr);
     _exit(127);
   }
   close(input[0]);
@@ -309,6 +310,31 @@ XclipOwner::XclipOwner(const std::string& text, Display* display) {
 XclipOwner::~XclipOwner() {
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+}
+
+BellCounter::BellCounter() : display_(XOpenDisplay(Server().display().c_str())) {
+  int opcode, event, error, major = XkbMajorVersion, minor = XkbMinorVersion;
+  XkbQueryExtension(display_, &opcode, &event_, &error, &major, &minor);
+  XkbSelectEvents(display_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  XSync(display_, False);
+  (void)event;
+}
+
+BellCounter::~BellCounter() { XCloseDisplay(display_); }
+
+int BellCounter::Count() {
+  XSync(display_, False);
+  while (XPending(display_)) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == event_ && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify) ++count_;
+  }
+  return count_;
+}
+
+bool BellCounter::RangOnceSince(int before) {
+  PumpUntil([&] { return Count() > before; }, 10000);
+  return Count() == before + 1;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds) {

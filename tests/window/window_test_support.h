@@ -95,17 +95,33 @@ const char* RecordingClass(UINT style = CS_HREDRAW | CS_VREDRAW, int windowBytes
 // when empty: connections opened afterwards read them.
 void SetResources(Display* display, const std::string& resources);
 
-// What `xclip -o` prints for the clipboard (with a target, for that target), or none when it fails.
-std::optional<std::string> XclipOutput(const char* target = nullptr);
+// What `xclip -o` prints for the clipboard, or the selection named ("primary"), with a target
+// for that target; none when it fails.
+std::optional<std::string> XclipOutput(const char* target = nullptr, const char* selection = "clipboard");
 
-// xclip holding the clipboard with a text until it is stopped.
+// xclip holding the clipboard (or the selection named) with a text until it is stopped.
 class XclipOwner {
  public:
-  XclipOwner(const std::string& text, Display* display);
+  XclipOwner(const std::string& text, Display* display, const char* selection = "clipboard");
   ~XclipOwner();
 
  private:
   pid_t pid_;
+};
+
+// Counts the bells the server rings, whoever asks for them, on a connection of its own.
+class BellCounter {
+ public:
+  BellCounter();
+  ~BellCounter();
+  int Count();
+  // Exactly one bell since the count was `before` (waiting a while for it).
+  bool RangOnceSince(int before);
+
+ private:
+  Display* display_;
+  int event_ = 0;
+  int count_ = 0;
 };
 
 // Handles messages of the calling thread until `done` holds or the time is up.
