@@ -852,7 +852,9 @@ TEST_F(Browsing, GrowsWithTheDisplaysResolution) {
   auto measure = [&](const char* resources) {
     SetResources(user().display(), resources);
     std::promise<DialogMeasures> result;
-    threads.emplace_back([&, ended] {
+    std::future<DialogMeasures> measures = result.get_future();
+    // The thread owns the promise: it may still be inside set_value when get returns.
+    threads.emplace_back([&, ended, result = std::move(result)]() mutable {
       OPENFILENAMEA parameters = parameters_;
       parameters.hwndOwner = nullptr;
       parameters.lpfnHook = MeasuringHook;
@@ -862,7 +864,7 @@ TEST_F(Browsing, GrowsWithTheDisplaysResolution) {
       result.set_value(measured);
       ended.wait();
     });
-    return result.get_future().get();
+    return measures.get();
   };
   DialogMeasures at96 = measure("Xft.dpi:\t96\n"), at192 = measure("Xft.dpi:\t192\n");
   SetResources(user().display(), "");
