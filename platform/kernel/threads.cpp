@@ -126,10 +126,11 @@ DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 void ExitProcess(UINT exitCode) {
-  RunWorkBeforeProcessExit();
+  // What is owed to others goes first: the work before the end may take a while.
   RemoveCreatedNamedObjects();
   fflush(stdout);
   fflush(stderr);
+  RunWorkBeforeProcessExit();
   // No static destructors or exit handlers: other threads (and a Java VM) may still be running.
   _exit(static_cast<int>(exitCode));
 }
