@@ -680,6 +680,11 @@ TEST_F(ConsoleRun, AHiddenConsolePaintsNothingAndShowsTheWholeTextAgain) {
   Window text = TextWindowOf(console);
   ASSERT_NE(text, 0u);
   ASSERT_TRUE(WaitFor([&] { return screen().Viewable(text); }, 10s));
+  // The window manager takes requests about a window only once it manages it.
+  ASSERT_TRUE(WaitFor([&] {
+    auto state = screen().Cardinals(console, "WM_STATE");
+    return !state.empty() && state[0] == NormalState;
+  }, 10s));
   XSelectInput(screen().display(), text, VisibilityChangeMask);
   Window cover = 0;
   struct Hiding {
