@@ -157,6 +157,7 @@ class Run {
   void SuspendVm(bool suspend);
   void Terminate();
   void CollectRemainingNotices();
+  void CreateEvents();
   void StartRelays();
   bool OutputShownOnThisTerminal() const;
   int Outcome(int exitCode) const;
@@ -165,9 +166,9 @@ class Run {
   std::vector<std::unique_ptr<NamedEvent>> announcements_;  // in kRecordKinds order
   std::vector<std::unique_ptr<NamedEvent>> notices_;
   HANDLE neverSet_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  NamedEvent sayPause_{ide::kSaysPause, true};
-  NamedEvent sayResume_{ide::kSaysResume, true};
-  NamedEvent sayTerminate_{ide::kSaysTerminate, true};
+  std::unique_ptr<NamedEvent> sayPause_;
+  std::unique_ptr<NamedEvent> sayResume_;
+  std::unique_ptr<NamedEvent> sayTerminate_;
   Pipe commandPipe_ = MakePipe();
   Pipe idePipe_ = MakePipe();
   Pipe waitHandle_ = MakePipe();
@@ -193,10 +194,6 @@ class Run {
 
 Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings, HostSignals& signals)
     : settings_(settings), signals_(signals) {
-  for (RecordKind kind : kRecordKinds)
-    announcements_.push_back(std::make_unique<NamedEvent>(ide::AnnouncingEvent(kind), false));
-  for (const char* name : kNoticeNames) notices_.push_back(std::make_unique<NamedEvent>(name, false));
-  taker_ = std::make_unique<AnnouncementTaker>(announcements_);
   std::vector<InheritedDescriptor> passed = {{commandPipe_.read.Get(), ide::kCommandPipeDescriptor},
                                              {idePipe_.write.Get(), ide::kIdePipeDescriptor},
                                              {waitHandle_.read.Get(), ide::kWaitDescriptor}};
@@ -227,10 +224,29 @@ Run::Run(const fs::path& runner, const std::string& optionText, const IdeSetting
   outputRelay_.write.Reset();
   logFile_.Reset();
 
+  // The runner waits for its option text before it opens any event, so the events are made
+  // while it starts up.
+  try {
+    CreateEvents();
+  } catch (...) {
+    runner_->Kill();
+    runner_->Wait();
+    throw;
+  }
   WriteAll(commandPipe_.write.Get(), optionText.c_str(), optionText.size() + 1);  // with its NUL
   commandPipe_.write.Reset();
   StartRelays();
   if (settings.control == Control::Keys) keys_ = std::make_unique<KeyMode>();
+}
+
+void Run::CreateEvents() {
+  sayPause_ = std::make_unique<NamedEvent>(ide::kSaysPause, true);
+  sayResume_ = std::make_unique<NamedEvent>(ide::kSaysResume, true);
+  sayTerminate_ = std::make_unique<NamedEvent>(ide::kSaysTerminate, true);
+  for (RecordKind kind : kRecordKinds)
+    announcements_.push_back(std::make_unique<NamedEvent>(ide::AnnouncingEvent(kind), false));
+  for (const char* name : kNoticeNames) notices_.push_back(std::make_unique<NamedEvent>(name, false));
+  taker_ = std::make_unique<AnnouncementTaker>(announcements_);
 }
 
 void Run::StartRelays() {
@@ -426,13 +442,13 @@ void Run::Pause() {
   if (paused_) return;
   paused_ = true;
   if (settings_.suspendThroughDebugger) SuspendVm(true);
-  Request(sayPause_);
+  Request(*sayPause_);
 }
 
 void Run::Resume() {
   if (!paused_) return;
   paused_ = false;
-  Request(sayResume_);
+  Request(*sayResume_);
   if (settings_.suspendThroughDebugger) SuspendVm(false);
 }
 
@@ -462,7 +478,7 @@ void Run::Terminate() {
     return;
   }
   terminateRequested_ = true;
-  Request(sayTerminate_);
+  Request(*sayTerminate_);
 }
 
 void Run::OnSignal() {

@@ -32,12 +32,14 @@ Session::Session() {
   name_ = kPrefix + std::to_string(getpid()) + "-" + std::to_string(random());
   setenv("VOREL_SESSION", name_.c_str(), 1);
   std::string base = tolvane::kernel::UserRuntimeDirectory();
-  if (!base.empty()) RemoveAbandonedSessions(base);
+  // Many sessions may have been left behind: the sweep must not delay the run's start.
+  if (!base.empty()) sweeper_ = std::thread(RemoveAbandonedSessions, fs::path(base));
 }
 
 fs::path Session::Directory() const { return tolvane::kernel::NamedObjectDirectory(); }
 
 Session::~Session() {
+  if (sweeper_.joinable()) sweeper_.join();
   std::error_code error;
   fs::path directory = Directory();
   if (!directory.empty()) fs::remove_all(directory, error);

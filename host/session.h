@@ -4,13 +4,14 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace vorel {
 
 class Session {
  public:
   // Chooses a new session name, publishes it in VOREL_SESSION for this process and the runner,
-  // and removes directories of sessions whose host is gone.
+  // and removes directories of sessions whose host is gone (beside the run, done by the end).
   Session();
   ~Session();
   Session(const Session&) = delete;
@@ -21,6 +22,7 @@ class Session {
 
  private:
   std::string name_;
+  std::thread sweeper_;
 };
 
 }  // namespace vorel

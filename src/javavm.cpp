@@ -115,7 +115,10 @@ void JNICALL VmAborts() {
 // platform's, not the run's options.
 char unlockDiagnostics[] = "-XX:+UnlockDiagnosticVMOptions";
 char deflateEverySecond[] = "-XX:GuaranteedAsyncDeflationInterval=1000";
-constexpr int kPlatformOptionCount = 3;
+// The VM's performance-data file in the temporary directory is read only by the JDK's
+// monitoring tools; making and removing it costs every run over a millisecond.
+char noPerformanceFile[] = "-XX:-UsePerfData";
+constexpr int kPlatformOptionCount = 4;
 
 char* const* VmOptionsWithPlatformOptions() {
   static char* all[kMaxOptions + kPlatformOptionCount];
@@ -123,6 +126,7 @@ char* const* VmOptionsWithPlatformOptions() {
   all[optionCount] = codePageOption;
   all[optionCount + 1] = unlockDiagnostics;
   all[optionCount + 2] = deflateEverySecond;
+  all[optionCount + 3] = noPerformanceFile;
   return all;
 }
 

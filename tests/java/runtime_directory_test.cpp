@@ -1,5 +1,5 @@
 // Where a run keeps its named events: a place another user took first in the shared temporary
-// directory neither stops a run nor goes unexplained.
+// directory neither stops a run nor goes unexplained; the VM leaves no file of its own there.
 #include <unistd.h>
 
 #include <filesystem>
@@ -90,6 +90,19 @@ TEST(RuntimeDirectory, WhenEveryPlaceIsRefusedTheHostSaysWhichAndWhy) {
   EXPECT_NE(run.process.err.find((places.cache / "vorel").string() + " is a symbolic link, not a directory"),
             std::string::npos)
       << run.process.err;
+}
+
+// The launcher's VM makes the file, which shows the probe sees it; the runner's VM does not.
+TEST(RuntimeDirectory, TheRunnersVmMakesNoPerformanceDataFile) {
+  Workspace& workspace = Workspace::Get();
+  EXPECT_EQ(java_run::LauncherOutput("PerformanceFile", {}, "/dev/null"), "made\n");
+  fs::path output = workspace / "performance-file.out";
+  HostRun run = java_run::RunHost(
+      {"run", "--classpath", workspace.Classes().string(), "--output", output.string(), "PerformanceFile"});
+
+  ASSERT_FALSE(run.process.timedOut);
+  EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+  EXPECT_EQ(java_run::ReadWholeFile(output), "none\n");
 }
 
 }  // namespace
