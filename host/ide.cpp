@@ -128,7 +128,8 @@ class AnnouncementTaker {
 
 class Run {
  public:
-  Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings, HostSignals& signals);
+  Run(const fs::path& runner, const std::function<std::string()>& makeOptionText, const IdeSettings& settings,
+      HostSignals& signals);
   ~Run() { CloseHandle(neverSet_); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -192,7 +193,8 @@ class Run {
   bool exceptionSeen_ = false;
 };
 
-Run::Run(const fs::path& runner, const std::string& optionText, const IdeSettings& settings, HostSignals& signals)
+Run::Run(const fs::path& runner, const std::function<std::string()>& makeOptionText, const IdeSettings& settings,
+         HostSignals& signals)
     : settings_(settings), signals_(signals) {
   std::vector<InheritedDescriptor> passed = {{commandPipe_.read.Get(), ide::kCommandPipeDescriptor},
                                              {idePipe_.write.Get(), ide::kIdePipeDescriptor},
@@ -224,9 +226,11 @@ Run::Run(const fs::path& runner, const std::string& optionText, const IdeSetting
   outputRelay_.write.Reset();
   logFile_.Reset();
 
-  // The runner waits for its option text before it opens any event, so the events are made
-  // while it starts up.
+  // The runner waits for its option text before it opens any event, so the text and the events
+  // are made while it starts up.
+  std::string optionText;
   try {
+    optionText = makeOptionText();
     CreateEvents();
   } catch (...) {
     runner_->Kill();
@@ -521,9 +525,9 @@ int Run::Outcome(int exitCode) const {
 
 }  // namespace
 
-int RunWithIde(const fs::path& runner, const std::string& optionText, const IdeSettings& settings,
-               HostSignals& signals) {
-  Run run(runner, optionText, settings, signals);
+int RunWithIde(const fs::path& runner, const std::function<std::string()>& makeOptionText,
+               const IdeSettings& settings, HostSignals& signals) {
+  Run run(runner, makeOptionText, settings, signals);
   return run.Serve();
 }
 

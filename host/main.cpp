@@ -123,7 +123,6 @@ int RunProgram(Command& c, HostSignals& signals) {
     documentBase = directory;
   }
   r.classPath = JoinPath({r.classPath, (here / "vorel-support").string()});
-  r.javaVm = FindJavaVmLibrary().string();
   c.ide.programName = fs::path(r.className).filename().string();
   if (r.applet) {
     r.applet->text1 = documentBase;
@@ -139,7 +138,12 @@ int RunProgram(Command& c, HostSignals& signals) {
   if ((c.terminal || !display || !*display) && NeedsConsole(r)) UseTerminalForConsole(c);
   // Keys for the user unless the terminal carries the program's input.
   c.ide.control = c.ide.relayInput ? Control::Signals : Control::Keys;
-  return RunWithIde(here / "tolvane", BuildOptionText(r), c.ide, signals);
+  // Looking for the VM library overlaps the runner's start.
+  auto makeOptionText = [&r] {
+    r.javaVm = FindJavaVmLibrary().string();
+    return BuildOptionText(r);
+  };
+  return RunWithIde(here / "tolvane", makeOptionText, c.ide, signals);
 }
 
 int Main(int argc, char** argv, HostSignals& signals) {
@@ -160,7 +164,7 @@ int Main(int argc, char** argv, HostSignals& signals) {
     // The host does not read the option text: --jre13 tells it that the text asks for that mode.
     command.ide.suspendThroughDebugger = !command.request.console.jre13;
     command.ide.control = Control::Keys;
-    return RunWithIde(OwnDirectory() / "tolvane", command.rawText, command.ide, signals);
+    return RunWithIde(OwnDirectory() / "tolvane", [&] { return command.rawText; }, command.ide, signals);
   }
   return RunProgram(command, signals);
 }

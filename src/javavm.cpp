@@ -132,21 +132,6 @@ char* const* VmOptionsWithPlatformOptions() {
 
 }  // namespace
 
-namespace {
-
-DWORD WINAPI LoadJavaVmLibraryEarly(LPVOID) {
-  LoadLibraryA(settings.javaVmPath);
-  return 0;
-}
-
-}  // namespace
-
-void BeginLoadingJavaVM() {
-  if (!settings.javaVmPath) return;
-  HANDLE thread = CreateThread(nullptr, 0, LoadJavaVmLibraryEarly, nullptr, 0, nullptr);
-  if (thread) CloseHandle(thread);
-}
-
 void StartJavaVM() {
   BuildOptions();
   for (int i = 0; i < optionCount; ++i) SendDiagnostic("JVM Option: \"%s\"", optionTexts[i]);

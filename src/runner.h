@@ -110,10 +110,6 @@ void DisableThreadControl();
 // ---- The Java VM and the program.
 extern JavaVM* javaVm;
 extern JNIEnv* mainEnv;
-// Begins loading the VM library on a thread of its own, so that the load overlaps the start of
-// the bridge and the service threads; StartJavaVM's own load then finds it done. Reports
-// nothing: that load meets the same result and reports it.
-void BeginLoadingJavaVM();
 void StartJavaVM();
 void StopJavaVM();
 void InvokeInitialize();

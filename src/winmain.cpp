@@ -51,7 +51,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (settings.startInDebugger) DebugBreak();
   FindRunnerDirectory();
   LoadBridgeLibrary();
-  BeginLoadingJavaVM();
   bridge.setLogging(loggingEnabled, settings.logFile);
   bridge.setExitHandler(ProgramCalledExit);
   bridge.setInputWithoutWaiting(settings.inputFromDisk);

@@ -3,11 +3,20 @@ package vorel;
 import java.io.File;
 import java.io.IOException;
 
-/** The natives of the bridge library tldll.dll, which the runner loaded before the VM started. */
-final class Bridge {
+/**
+ * The natives of the bridge library tldll.dll, which the runner loaded before the VM started. An
+ * instance is the shutdown hook that tells the runner the VM is exiting (one class fewer to load
+ * before the program starts).
+ */
+final class Bridge implements Runnable {
     static final String LIBRARY = "tldll.dll";
 
-    private Bridge() {
+    Bridge() {
+    }
+
+    @Override
+    public void run() {
+        vmExiting();
     }
 
     /**

@@ -36,12 +36,7 @@ public final class VorelSetUp {
         System.setIn(new BridgeInputStream());
         System.setOut(out);
         System.setErr(err);
-        Runtime.getRuntime().addShutdownHook(new Thread(new Runnable() {
-            @Override
-            public void run() {
-                Bridge.vmExiting();
-            }
-        }, "Vorel exit"));
+        Runtime.getRuntime().addShutdownHook(new Thread(new Bridge(), "Vorel exit"));
         initialized = true;
     }
 
