@@ -52,6 +52,8 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
       {"LineReader", {}, ManyBlocksInput(), 0},
       {"ExitAfterOutput", {}, "", 0},
       {"ExitAfterMainReturned", {}, "", 0},
+      {"HaltAfterOutput", {}, "", 0},
+      {"HaltAfterMainReturned", {}, "", 0},
   };
   Workspace& workspace = Workspace::Get();
   for (const auto& p : programs) {
@@ -74,7 +76,7 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
                                     << std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end())
                                                .first -
                                            actual.begin();
-    // System.exit ends the run like a main that returned.
+    // System.exit and Runtime.halt end the run like a main that returned.
     int finished = run.TraceIndex("event: VorelNotifyJavaProgramFinished");
     EXPECT_GE(finished, 0) << run.process.err;
     EXPECT_GT(run.TraceIndex("event: VorelNotifyJavaProgramHalted"), finished);
