@@ -52,8 +52,8 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
       {"LineReader", {}, ManyBlocksInput(), 0},
       {"ExitAfterOutput", {}, "", 0},
       {"ExitAfterMainReturned", {}, "", 0},
-      {"HaltAfterOutput", {}, "", 0},
-      {"HaltAfterMainReturned", {}, "", 0},
+      {"ExitAfterOutput", {"halt"}, "", 0},
+      {"ExitAfterMainReturned", {"halt"}, "", 0},
   };
   Workspace& workspace = Workspace::Get();
   for (const auto& p : programs) {
