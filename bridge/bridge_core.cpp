@@ -51,7 +51,6 @@ OutputCapture& Capture() {
 }
 
 std::mutex takeLock;  // one taker at a time, so a block's size matches what it receives
-std::atomic<void (*)()> exitHandler{nullptr};
 std::atomic<bool> inputWithoutWaiting{false};
 
 void QueueOutput(const char* data, size_t length) {
@@ -145,13 +144,5 @@ bool AnswerInputBlock(const char* lines, size_t length, bool echo) {
 }
 
 void SetInputError(std::string message) { Input().SetError(std::move(message)); }
-
-void SetExitHandler(void (*handler)()) { exitHandler = handler; }
-
-void CallExitHandler() {
-  void (*handler)() = exitHandler;
-  LogLine(208, "VM shutting down: %s", handler ? "calling the runner's exit handler" : "no exit handler set");
-  if (handler) handler();
-}
 
 }  // namespace tolvane::bridge

@@ -1,6 +1,5 @@
 // The bridge's state, shared by the runner's exports and the Java natives: the output queue and
-// the capture of descriptors 1 and 2, the line hand-over, the runner's events and the runner's
-// exit handler.
+// the capture of descriptors 1 and 2, the line hand-over and the runner's events.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +39,5 @@ bool AnswerInputLine(const char* line, size_t length);
 bool AnswerInputBlock(const char* lines, size_t length, bool echo);
 void SetInputError(std::string message);
 
-void SetExitHandler(void (*handler)());
-void CallExitHandler();
 
 }  // namespace tolvane::bridge

@@ -2,11 +2,10 @@
 // written whole and flushed at once, to the handle the runner passes to DLL_SetLogging.
 //   200 logging started               206 read error passed to the program
 //   201 Java streams connected        207 input line ignored: no read waiting
-//   202 the runner's events missing   208 VM shutting down, exit handler called
-//   203 input line requested          209 threads paused    210 threads resumed
-//   204 input line received           211 threads cannot be paused
-//   205 end of input                  212 memory short for an output block
-//                                     213 descriptors 1 and 2 captured
+//   202 the runner's events missing   209 threads paused    210 threads resumed
+//   203 input line requested          211 threads cannot be paused
+//   204 input line received           212 memory short for an output block
+//   205 end of input                  213 descriptors 1 and 2 captured
 #pragma once
 
 #include "win32_types.h"

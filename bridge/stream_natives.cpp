@@ -69,8 +69,6 @@ jbyteArray JNICALL ReadLine(JNIEnv* env, jclass) {
   return line;
 }
 
-void JNICALL VmExiting(JNIEnv*, jclass) { CallExitHandler(); }
-
 jboolean JNICALL InputIsAtHand(JNIEnv*, jclass) { return InputWithoutWaiting() ? JNI_TRUE : JNI_FALSE; }
 
 bool RegisterStreamNatives(JNIEnv* env, jclass bridge) {
@@ -79,7 +77,6 @@ bool RegisterStreamNatives(JNIEnv* env, jclass bridge) {
       {const_cast<char*>("write"), const_cast<char*>("([BII)V"), reinterpret_cast<void*>(Write)},
       {const_cast<char*>("writeByte"), const_cast<char*>("(I)V"), reinterpret_cast<void*>(WriteByte)},
       {const_cast<char*>("readLine"), const_cast<char*>("()[B"), reinterpret_cast<void*>(ReadLine)},
-      {const_cast<char*>("vmExiting"), const_cast<char*>("()V"), reinterpret_cast<void*>(VmExiting)},
       {const_cast<char*>("inputWithoutWaiting"), const_cast<char*>("()Z"),
        reinterpret_cast<void*>(InputIsAtHand)},
   };

@@ -55,11 +55,6 @@ int DLL_SetReadError(const char* message);
 // 1 while output is queued, or being queued, that DLL_GetWrittenLine has not handed over yet.
 int DLL_OutputPending(void);
 
-// The handler runs inside the VM's shutdown, both when the program ends the VM with System.exit
-// and when the VM is destroyed after main returned (the handler tells the two apart). It may
-// block: the VM's exit waits for it.
-void DLL_SetExitHandler(void (*handler)(void));
-
 // Called once the Java streams are connected (after the support class's initialize): from then
 // on what the process writes to its descriptors 1 and 2 is program output, queued in order with
 // the Java streams. Returns a handle of the former descriptor 2 for the runner's own texts, or
@@ -82,7 +77,6 @@ struct Imports {
   decltype(&DLL_SetLinesToRead) setLinesToRead;
   decltype(&DLL_SetReadError) setReadError;
   decltype(&DLL_OutputPending) outputPending;
-  decltype(&DLL_SetExitHandler) setExitHandler;
   decltype(&DLL_CaptureStandardOutput) captureStandardOutput;
   decltype(&DLL_SetInputWithoutWaiting) setInputWithoutWaiting;
 };
@@ -106,7 +100,6 @@ inline const char* ImportExports(HMODULE library, Imports* imports) {
   find(imports->setLinesToRead, "DLL_SetLinesToRead");
   find(imports->setReadError, "DLL_SetReadError");
   find(imports->outputPending, "DLL_OutputPending");
-  find(imports->setExitHandler, "DLL_SetExitHandler");
   find(imports->captureStandardOutput, "DLL_CaptureStandardOutput");
   find(imports->setInputWithoutWaiting, "DLL_SetInputWithoutWaiting");
   return missing;

@@ -99,10 +99,12 @@ jint JNICALL PrintFromVm(FILE* stream, const char* format, va_list arguments) {
 
 // A VM that gives up while it is being created ends the process from inside its creation (the
 // heap it was given cannot be reserved): the run ends in order with the VM's reason instead.
-// Later the VM calls this when the program ends it (Runtime.halt, or System.exit once its
-// shutdown hooks have run): the run ends in order, as after main. An abort goes on.
+// Later the VM calls this when the program ends it (System.exit once the program's shutdown
+// hooks have run, or Runtime.halt), never when it is destroyed: the run ends in order, as after
+// main, with all the output the hooks wrote. An abort goes on.
 void JNICALL VmExits(jint) {
   if (creatingVm) ReportCreationFailure();
+  ForgetExceptionCutShortByVmExit();
   EndRunFromVmExit();
 }
 

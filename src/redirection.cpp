@@ -102,6 +102,13 @@ void StartExceptionCapture() {
   if (!finished) captureException = 1;
 }
 
+void DropExceptionCapture() {
+  std::lock_guard guard(redirectionLock);
+  captureException = 0;
+  free(exceptionText.text);
+  exceptionText = TextBuffer{};
+}
+
 bool MarkRunFinished() {
   std::lock_guard guard(redirectionLock);
   return finished.exchange(1) == 0;

@@ -48,6 +48,8 @@ void CaptureOutput(const char* text, int32_t length);
 bool AddToPrintJob(const char* text, int32_t length);
 // Turns exception capture on, unless the run has ended already: nothing is captured after its end.
 void StartExceptionCapture();
+// Turns exception capture off and forgets what it gathered.
+void DropExceptionCapture();
 // Sets `finished`; false when another thread ended the run first.
 bool MarkRunFinished();
 // Turns gathering off and hands over the text gathered, which the caller sends and frees; false
@@ -111,6 +113,8 @@ void DisableThreadControl();
 extern JavaVM* javaVm;
 extern JNIEnv* mainEnv;
 void StartJavaVM();
+// Called as the VM exits at the program's request.
+void ForgetExceptionCutShortByVmExit();
 void StopJavaVM();
 void InvokeInitialize();
 void InvokeMain();
@@ -132,6 +136,4 @@ jclass RequiredClass(JNIEnv* env, const char* name, JavaStep step, int descripti
 // IDS_UNABLE_TO_FIND_THE_METHOD_IN_THE_CLASS.
 jmethodID RequiredStaticMethod(JNIEnv* env, jclass owner, const char* ownerName, const char* name,
                                const char* signature, JavaStep step, int descriptionSize = kDescriptionSize);
-// Set once the program's main or the applet runner has returned to the runner.
-extern std::atomic<int32_t> programReturned;
 

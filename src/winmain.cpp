@@ -27,13 +27,6 @@ void CheckRequiredOptions() {
   if (!settings.className) ReportFatalError(IDS_THE_CLASS_NAME_OF_CLASS_FILE_OPTION_WAS_NOT_SUPPLIED);
 }
 
-// Called by the bridge when the program ends the VM with System.exit: the run ends in order, as
-// if main had returned.
-void ProgramCalledExit() {
-  if (programReturned) return;  // the VM is being destroyed after main returned
-  EndRunFromVmExit();
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
@@ -52,7 +45,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   FindRunnerDirectory();
   LoadBridgeLibrary();
   bridge.setLogging(loggingEnabled, settings.logFile);
-  bridge.setExitHandler(ProgramCalledExit);
   bridge.setInputWithoutWaiting(settings.inputFromDisk);
   LogLine(kLogBridgeLoaded);
   StartServiceThread(IoBridgeThread);
@@ -74,7 +66,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     LogLine(kLogInvokingMain);
     InvokeMain();
   }
-  programReturned = 1;
   LogLine(kLogProgramReturned);
   // Once thread control is off no thread attaches to the VM any more.
   if (settings.jre13Mode) AwaitProgramThreads();

@@ -195,8 +195,7 @@ TEST_F(BridgeTest, EndOfInputReadsAsMinusOneAndALaterReadAsksAgain) {
             "[203] From tldll: Input line requested\r\n"
             "[205] From tldll: End of input\r\n"
             "[203] From tldll: Input line requested\r\n"
-            "[205] From tldll: End of input\r\n"
-            "[208] From tldll: VM shutting down: calling the runner's exit handler\r\n");
+            "[205] From tldll: End of input\r\n");
 }
 
 TEST_F(BridgeTest, ReadErrorFailsTheWaitingReadWithItsMessage) {
@@ -254,11 +253,11 @@ TEST_F(BridgeTest, LinesOfABlockReadAsLinesAnsweredOneByOne) {
   }
 }
 
-TEST_F(BridgeTest, SystemExitReachesTheExitHandlerWithItsOutputStillFetchable) {
+TEST_F(BridgeTest, SystemExitReachesTheVmsExitHookWithItsOutputStillFetchable) {
   HarnessRun run = RunProgram("ExitAfterOutput");
   EXPECT_EQ(run.exitStatus, 3);
   int exit = run.Find('X');
-  ASSERT_GE(exit, 0) << "the exit handler was not called";
+  ASSERT_GE(exit, 0) << "the exit hook was not called";
   ASSERT_FALSE(run.records.empty());
   EXPECT_EQ(run.records.back().kind, 'E');
   EXPECT_EQ(run.Output(), "partial line\nno newline");

@@ -4,7 +4,7 @@
 //   "O <n>\n" followed by n bytes   output handed over by one DLL_GetWrittenLine
 //   "R\n"                             the bridge asked for an input line
 //   "P\n" "Q\n" "U\n"                 paused; all output before the pause fetched; resuming
-//   "X\n"                             the exit handler ran while main had not returned
+//   "X\n"                             the VM's exit hook ran: the program ended the VM
 //   "F <n>\n" followed by n bytes     initialize failed with this exception
 //   "E\n"                             the run is over
 // With --output FILE the output goes to that file instead, written and flushed per block as the
@@ -370,10 +370,9 @@ void PauseController() {
   harness.javaVm->DetachCurrentThread();
 }
 
-// Called by the bridge when the VM shuts down: after main returned that is the normal end;
-// before, the program called System.exit, and its output must still reach us.
-void ExitHandler() {
-  if (harness.mainReturned) return;
+// The VM calls its exit hook when the program ends it (System.exit, Runtime.halt), never when it
+// is destroyed: the program's output must still reach us. The VM exits once this returns.
+void JNICALL VmExitHook(jint) {
   {
     std::lock_guard guard(harness.deliveredLock);
     harness.exiting = true;
@@ -393,7 +392,7 @@ JNIEnv* CreateVm() {
   std::string libraryPath = "-Djava.library.path=" + std::string(TOLVANE_BRIDGE_DIR);
   char* vmOptions[] = {classPath.data(), libraryPath.data()};
   JNIEnv* env = nullptr;
-  if (CreateJavaVm(library, JNI_VERSION_1_4, vmOptions, 2, &harness.javaVm, &env) < 0)
+  if (CreateJavaVm(library, JNI_VERSION_1_4, vmOptions, 2, &harness.javaVm, &env, {nullptr, VmExitHook, nullptr}) < 0)
     Fail("the VM could not be created");
   return env;
 }
@@ -420,7 +419,6 @@ int main(int argc, char** argv) {
     if (logFile == INVALID_HANDLE_VALUE) Fail("cannot create the log " + options.log);
   }
   bridge.setLogging(logFile ? 1 : 0, logFile);
-  bridge.setExitHandler(ExitHandler);
 
   std::thread io;
   if (!options.noEvents) io = std::thread(IoThread, needALine, haveALine, stop);

@@ -54,6 +54,8 @@ TEST(JavaOutput, EveryProgramWritesWhatTheLauncherWrites) {
       {"ExitAfterMainReturned", {}, "", 0},
       {"ExitAfterOutput", {"halt"}, "", 0},
       {"ExitAfterMainReturned", {"halt"}, "", 0},
+      {"ShutdownHookOutput", {}, "", 0},
+      {"ShutdownHookOutput", {"exit"}, "", 0},
   };
   Workspace& workspace = Workspace::Get();
   for (const auto& p : programs) {

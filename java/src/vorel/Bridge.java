@@ -3,20 +3,11 @@ package vorel;
 import java.io.File;
 import java.io.IOException;
 
-/**
- * The natives of the bridge library tldll.dll, which the runner loaded before the VM started. An
- * instance is the shutdown hook that tells the runner the VM is exiting (one class fewer to load
- * before the program starts).
- */
-final class Bridge implements Runnable {
+/** The natives of the bridge library tldll.dll, which the runner loaded before the VM started. */
+final class Bridge {
     static final String LIBRARY = "tldll.dll";
 
-    Bridge() {
-    }
-
-    @Override
-    public void run() {
-        vmExiting();
+    private Bridge() {
     }
 
     /**
@@ -53,9 +44,6 @@ final class Bridge implements Runnable {
 
     /** True when every input line is at hand without waiting: the input is a file on disk. */
     static native boolean inputWithoutWaiting();
-
-    /** Tells the runner that the VM is shutting down; may block for as long as the runner wants. */
-    static native void vmExiting();
 
     /** Suspends the threads together; true for each one this call suspended. */
     static native boolean[] suspendThreads(Thread[] threads);

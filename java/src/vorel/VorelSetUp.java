@@ -21,9 +21,8 @@ public final class VorelSetUp {
     }
 
     /**
-     * Connects System.out, System.err and System.in to the runner through the bridge library, and
-     * lets the runner know when the program ends the VM. The streams stay the VM's own when the
-     * bridge cannot reach the runner; the exception says why.
+     * Connects System.out, System.err and System.in to the runner through the bridge library. The
+     * streams stay the VM's own when the bridge cannot reach the runner; the exception says why.
      */
     public static synchronized void initialize() throws IOException {
         if (initialized) {
@@ -36,7 +35,6 @@ public final class VorelSetUp {
         System.setIn(new BridgeInputStream());
         System.setOut(out);
         System.setErr(err);
-        Runtime.getRuntime().addShutdownHook(new Thread(new Bridge(), "Vorel exit"));
         initialized = true;
     }
 
