@@ -5,7 +5,9 @@
 
 namespace tolvane::bridge {
 
-OutputQueue::OutputQueue(size_t capacity) : capacity_(capacity), ring_(std::make_unique<char[]>(capacity)) {}
+// The ring is left uninitialised: its pages are touched only as output fills them.
+OutputQueue::OutputQueue(size_t capacity)
+    : capacity_(capacity), ring_(std::make_unique_for_overwrite<char[]>(capacity)) {}
 
 void OutputQueue::Append(const char* data, size_t length, const std::function<void()>& becameNonEmpty) {
   {
