@@ -442,15 +442,16 @@ void Run::SavePrintJob(const Record& record) {
   }
 }
 
+// Once the program has finished there is nothing to pause or resume.
 void Run::Pause() {
-  if (paused_) return;
+  if (paused_ || finished_) return;
   paused_ = true;
   if (settings_.suspendThroughDebugger) SuspendVm(true);
   Request(*sayPause_);
 }
 
 void Run::Resume() {
-  if (!paused_) return;
+  if (!paused_ || finished_) return;
   paused_ = false;
   Request(*sayResume_);
   if (settings_.suspendThroughDebugger) SuspendVm(false);

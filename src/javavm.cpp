@@ -104,7 +104,8 @@ jint JNICALL PrintFromVm(FILE* stream, const char* format, va_list arguments) {
 // main, with all the output the hooks wrote. An abort goes on.
 void JNICALL VmExits(jint) {
   if (creatingVm) ReportCreationFailure();
-  ForgetExceptionCutShortByVmExit();
+  StopThreadControlForVmExit();
+  EndExceptionCaptureForVmExit();
   EndRunFromVmExit();
 }
 

@@ -67,19 +67,15 @@ jobjectArray NewStringArray(JNIEnv* env, const TextList& list, JavaStep arraySte
   return array;
 }
 
-// Set while the main thread describes the program's exception.
-std::atomic<int32_t> describingException;
-
 // The program ended with an exception: from now on its output is also the exception text. What
 // it printed before is delivered first, so that none of it is taken for the exception's text. A
 // run that another thread ended meanwhile (System.exit) captures nothing any more.
 void CaptureProgramException(JNIEnv* env) {
   Sleep(200);
   WaitUntilOutputDelivered();
-  describingException = 1;
   StartExceptionCapture();
   env->ExceptionDescribe();
-  describingException = 0;
+  ExceptionDescribed();
 }
 
 void InvokeDoPrintProp() {
@@ -144,13 +140,6 @@ void DescribePendingException(JNIEnv* env, char* buffer, int size) {
   env->ReleaseStringUTFChars(text, characters);
   env->DeleteLocalRef(text);
   env->DeleteLocalRef(exception);
-}
-
-// The VM waits for this thread before it exits, so an exit that another thread asked for before
-// the exception was described stops the description before its first byte, or part way: the run
-// ends without an exception text, as when the exit came first.
-void ForgetExceptionCutShortByVmExit() {
-  if (describingException) DropExceptionCapture();
 }
 
 void InvokeInitialize() {

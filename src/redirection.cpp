@@ -14,6 +14,10 @@ RedirectionFile outputFile;
 std::atomic<int32_t> printJob;
 TextBuffer printText;
 std::atomic<int32_t> captureException;
+// Guarded by redirectionLock: the main thread describes the program's exception; the VM exits
+// at the program's request.
+int32_t describingException;
+int32_t vmExiting;
 TextBuffer exceptionText;
 std::atomic<int32_t> finished;
 
@@ -99,11 +103,19 @@ bool AddToPrintJob(const char* text, int32_t length) { return Gather(printJob, &
 
 void StartExceptionCapture() {
   std::lock_guard guard(redirectionLock);
-  if (!finished) captureException = 1;
+  describingException = 1;
+  if (!finished && !vmExiting) captureException = 1;
 }
 
-void DropExceptionCapture() {
+void ExceptionDescribed() {
   std::lock_guard guard(redirectionLock);
+  describingException = 0;
+}
+
+void EndExceptionCaptureForVmExit() {
+  std::lock_guard guard(redirectionLock);
+  vmExiting = 1;
+  if (!describingException) return;
   captureException = 0;
   free(exceptionText.text);
   exceptionText = TextBuffer{};

@@ -46,10 +46,14 @@ extern TextBuffer exceptionText;
 void CaptureOutput(const char* text, int32_t length);
 // Adds program output to the print job; false when no print job is being gathered.
 bool AddToPrintJob(const char* text, int32_t length);
-// Turns exception capture on, unless the run has ended already: nothing is captured after its end.
+// Turns exception capture on for the description of the program's exception that follows, unless
+// the run has ended or the VM exits: nothing is captured after either.
 void StartExceptionCapture();
-// Turns exception capture off and forgets what it gathered.
-void DropExceptionCapture();
+void ExceptionDescribed();
+// The VM exits at the program's request (System.exit on another thread, Runtime.halt): a
+// description it cut short, at its first byte or part way, is dropped, so the run ends without
+// an exception text, as when the exit came first; a description already done is kept.
+void EndExceptionCaptureForVmExit();
 // Sets `finished`; false when another thread ended the run first.
 bool MarkRunFinished();
 // Turns gathering off and hands over the text gathered, which the caller sends and frees; false
@@ -108,13 +112,13 @@ void SetPausedAndAnnounce(int32_t nowPaused);
 // begins, and one asked for after it only changes the state shown.
 void EnableThreadControl();
 void DisableThreadControl();
+// The VM exits at the program's request: the support class can no longer act on threads.
+void StopThreadControlForVmExit();
 
 // ---- The Java VM and the program.
 extern JavaVM* javaVm;
 extern JNIEnv* mainEnv;
 void StartJavaVM();
-// Called as the VM exits at the program's request.
-void ForgetExceptionCutShortByVmExit();
 void StopJavaVM();
 void InvokeInitialize();
 void InvokeMain();

@@ -35,16 +35,27 @@ DWORD WINAPI ResumeWorker(LPVOID) {
   return 0;
 }
 
+// Once the VM exits at the program's request no thread can attach to it any more: a worker
+// started then would wait for ever, and so would the control thread waiting for it.
+std::atomic<int32_t> vmExitBegun;
+
+HANDLE VmExitEvent() {
+  static HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
 // In JRE 1.3 mode the program's threads are stopped or restarted by the support class, on a
-// worker of its own; the state changes only after the worker has ended.
+// worker of its own; the state changes only after the worker has ended, or once the VM exits: a
+// worker that the exit caught never returns and is left behind.
 void RunWorker(LPTHREAD_START_ROUTINE worker) {
   HANDLE thread = CreateThread(nullptr, 0, worker, nullptr, 0, nullptr);
   if (!thread) ReportFatalError(IDS_UNABLE_TO_CREATE_THREAD);
-  WaitForSingleObject(thread, INFINITE);
+  HANDLE ends[2] = {thread, VmExitEvent()};
+  WaitForMultipleObjects(ends[1] ? 2 : 1, ends, FALSE, INFINITE);
   CloseHandle(thread);
 }
 
-bool WorkerCanRun() { return settings.jre13Mode && threadControlReady; }
+bool WorkerCanRun() { return settings.jre13Mode && threadControlReady && !vmExitBegun; }
 
 void Pause() {
   std::lock_guard guard(controlLock);
@@ -67,7 +78,14 @@ HANDLE OpenIdeEvent(const char* name) { return OpenEventA(EVENT_ALL_ACCESS, FALS
 void EnableThreadControl() {
   std::lock_guard guard(controlLock);
   threadControlReady = 1;
-  if (paused && settings.jre13Mode) RunWorker(PauseWorker);
+  if (paused && WorkerCanRun()) RunWorker(PauseWorker);
+}
+
+// Called from the VM's exit, which holds every Java thread: no lock is taken, since a control
+// request may hold it while its worker waits for the exit.
+void StopThreadControlForVmExit() {
+  vmExitBegun = 1;
+  SetEvent(VmExitEvent());
 }
 
 void DisableThreadControl() {

@@ -2,6 +2,7 @@
 // terminate request and System.exit on another thread. Each race is run a few times; the VM's
 // crash reports land in the run's working directory.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,35 @@ TEST(RunEnd, SystemExitOnAnotherThreadAndAnExceptionFromMainEndTheRunOnce) {
                                         0),
                 0u)
           << run.exceptionText;
+    }
+  }
+}
+
+// The same race while the output file is a FIFO read slowly: the runner is still delivering
+// output, away from the VM, when the exit comes; the exit then must not leave a capture begun
+// too late, which would send an empty exception text.
+TEST(RunEnd, SystemExitDuringASlowOutputSendsTheExceptionWholeOrNotAtAll) {
+  for (const char* delay : {"120", "150", "120", "150"}) {
+    SCOPED_TRACE(delay);
+    fs::path directory = RoundDirectory(std::string("slow-exit-") + delay, 0);
+    fs::path fifo = directory / "output";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread reader([&] {
+      std::ifstream in(fifo, std::ios::binary);
+      char block[65536];
+      while (in.read(block, sizeof block) || in.gcount() > 0) usleep(50000);
+    });
+    HostRun run = java_run::RunHost({"run", "--classpath", Workspace::Get().Classes().string(), "--output",
+                                     fifo.string(), "ThrowWhileAnotherExits", delay, "20000"});
+    reader.join();
+    ASSERT_FALSE(run.process.timedOut);
+    EXPECT_EQ(Count(run.trace, "event: VorelNotifyJavaProgramFinished"), 1) << run.process.err;
+    if (run.exceptionRecord) {
+      EXPECT_EQ(run.exceptionText.rfind("Exception in thread \"main\" java.lang.IllegalStateException", 0), 0u)
+          << "exception text: \"" << run.exceptionText << "\"";
+      EXPECT_EQ(run.process.exitCode, 1);
+    } else {
+      EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
     }
   }
 }

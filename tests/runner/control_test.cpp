@@ -38,7 +38,8 @@ class ProgramControl : public ::testing::Test {
     fs::create_directories(classes_);
     auto compiled = testing_support::RunProcess({"javac", "-d", classes_.string(),
                                                  std::string(TOLVANE_TEST_PROGRAMS) + "/Ticker.java",
-                                                 std::string(TOLVANE_TEST_PROGRAMS) + "/Brief.java"});
+                                                 std::string(TOLVANE_TEST_PROGRAMS) + "/Brief.java",
+                                                 std::string(TOLVANE_TEST_PROGRAMS) + "/ExitWhileBlocked.java"});
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   }
   static void TearDownTestSuite() { fs::remove_all(classes_); }
@@ -53,14 +54,15 @@ class ProgramControl : public ::testing::Test {
     return StartProgram("Ticker", std::move(hostOptions), printedMarker);
   }
 
+  // Without a display name the console is the host's terminal.
   std::unique_ptr<RunningProcess> StartProgram(const std::string& program, std::vector<std::string> hostOptions,
-                                               const fs::path& printedMarker = {}) {
+                                               const fs::path& printedMarker = {}, const std::string& display = "") {
     std::vector<std::string> command = {BinaryDirectory() + "/vorel", "--trace", "run"};
     command.insert(command.end(), hostOptions.begin(), hostOptions.end());
     command.insert(command.end(), {"--classpath", classes_.string(), program});
     if (!printedMarker.empty()) command.push_back(printedMarker.string());
     ProcessOptions options;
-    options.environment = {{"DISPLAY", ""}};
+    options.environment = {{"DISPLAY", display}};
     return std::make_unique<RunningProcess>(command, options);
   }
 
@@ -185,6 +187,49 @@ TEST_F(ProgramControl, PausesAndResumesAtEveryMomentOfAJre13RunEndInOrder) {
     for (int i = 1; i <= 200; ++i) expected += "line " + std::to_string(i) + "\n";
     EXPECT_EQ(ReadWholeFile(out), expected);
   }
+}
+
+// A pause in JRE 1.3 mode that comes while the VM exits at the program's request (it waits for
+// the thread blocked in its read first) finds no VM to attach to: the control thread must still
+// take the IDE's terminate request. The console stays open after the end, so only that request
+// ends the run.
+TEST_F(ProgramControl, APauseWhileTheVmExitsLeavesTheTerminateRequestWorking) {
+  testing_support::XvfbDisplay display;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::path exiting = scratch_ / ("exiting-" + std::to_string(round));
+    auto host = StartProgram("ExitWhileBlocked", {"--jre13"}, exiting, display.Name());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(exiting); }, 30s)) << host->ErrorSoFar();
+    usleep(100000);
+    host->Signal(SIGUSR1);
+    ASSERT_TRUE(WaitFor([&] { return host->ErrorSoFar().find("event: VorelNotifyJavaProgramFinished") !=
+                                     std::string::npos; }, 10s))
+        << host->ErrorSoFar();
+    host->Signal(SIGTERM);
+    auto result = host->Finish(10s);
+    ASSERT_FALSE(result.timedOut) << "one terminate request did not end the run\n" << result.err;
+    EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("exit: 0"), std::string::npos) << result.err;
+  }
+}
+
+// Once the program has finished, with the console still open, a pause has nothing to stop: the
+// host neither asks the runner nor the VM, which is gone, and says nothing.
+TEST_F(ProgramControl, APauseAfterTheProgramFinishedIsLeftAlone) {
+  testing_support::XvfbDisplay display;
+  fs::path exiting = scratch_ / "exiting";
+  auto host = StartProgram("ExitWhileBlocked", {}, exiting, display.Name());
+  ASSERT_TRUE(WaitFor([&] { return host->ErrorSoFar().find("event: VorelNotifyJavaProgramFinished") !=
+                                   std::string::npos; }, 30s))
+      << host->ErrorSoFar();
+  host->Signal(SIGUSR1);
+  usleep(500000);
+  host->Signal(SIGTERM);
+  auto result = host->Finish(10s);
+  ASSERT_FALSE(result.timedOut) << result.err;
+  EXPECT_EQ(result.err.find("set: VorelMainSaysPause"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("cannot pause"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos) << result.err;
 }
 
 // The sockets in a session's directory: the debugging transport's.
