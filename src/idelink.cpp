@@ -140,6 +140,8 @@ void SetConsoleStatusUnlessPaused(RunnerStatus status) {
 
 void SetPausedAndAnnounce(int32_t nowPaused) {
   std::lock_guard guard(statusLock);
+  // A request whose worker the VM's exit left behind comes back after the end: Finished stays.
+  if (finished) return;
   paused = nowPaused;
   lastStatus = nowPaused ? StatusPaused : waitingForConsoleLine ? StatusWaitingForInput : StatusRunning;
   if (consoleVisible) SendNotifyMessageA(consoleWindow, WM_CON_STATUS, static_cast<WPARAM>(lastStatus), 0);

@@ -205,6 +205,9 @@ TEST_F(ProgramControl, APauseWhileTheVmExitsLeavesTheTerminateRequestWorking) {
     ASSERT_TRUE(WaitFor([&] { return host->ErrorSoFar().find("event: VorelNotifyJavaProgramFinished") !=
                                      std::string::npos; }, 10s))
         << host->ErrorSoFar();
+    usleep(500000);  // a pause taken late would show by now
+    auto windows = testing_support::RunProcess({"xwininfo", "-root", "-tree", "-display", display.Name()});
+    EXPECT_NE(windows.out.find("\"ExitWhileBlocked - Finished "), std::string::npos) << windows.out;
     host->Signal(SIGTERM);
     auto result = host->Finish(10s);
     ASSERT_FALSE(result.timedOut) << "one terminate request did not end the run\n" << result.err;
