@@ -39,5 +39,4 @@ bool AnswerInputLine(const char* line, size_t length);
 bool AnswerInputBlock(const char* lines, size_t length, bool echo);
 void SetInputError(std::string message);
 
-
 }  // namespace tolvane::bridge

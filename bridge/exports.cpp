@@ -41,7 +41,6 @@ extern "C" TLDLL_EXPORT int DLL_SetReadError(const char* message) {
 
 extern "C" TLDLL_EXPORT int DLL_OutputPending(void) { return OutputPending() ? 1 : 0; }
 
-
 extern "C" TLDLL_EXPORT HANDLE DLL_CaptureStandardOutput(void) {
   int ownError = CaptureStandardOutput();
   return ownError < 0 ? nullptr : reinterpret_cast<HANDLE>(static_cast<intptr_t>(ownError));

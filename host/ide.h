@@ -43,8 +43,8 @@ enum RunOutcome {
 class HostSignals;
 
 // Starts the runner, hands it the option text and serves it until it ends; the user's signals
-// pause, resume or end the run. The text is made while the runner process starts up: making it
-// may still complete `settings` (the program's name), and a failure ends the runner unseen.
+// pause, resume or end the run. The text is made while the runner process starts up; a failure
+// to make it ends the runner unseen.
 int RunWithIde(const std::filesystem::path& runner, const std::function<std::string()>& makeOptionText,
                const IdeSettings& settings, HostSignals& signals);
 
