@@ -79,6 +79,10 @@ inline constexpr int kOutputRelayDescriptor = 8;
 // Ends the program's arguments after "-args" in the option text.
 inline constexpr char kArgumentsEnd[] = "!@!@";
 
+// Set by the IDE host in the runner's environment: an archive of JDK classes made by the very VM
+// the run uses, which the runner's VM maps in place of the JDK's own. Unset: the JDK's archive.
+inline constexpr char kClassArchiveVariable[] = "VOREL_CLASS_ARCHIVE";
+
 // ---- The VM's debugging agent (outside JRE 1.3 mode): the IDE pauses the program through it.
 inline constexpr std::string_view kDebugAgentAddress = "vorelshmem";
 // The VM options, in order, that start the agent listening there without holding the program.

@@ -23,12 +23,6 @@ constexpr auto kInUse = std::chrono::hours(1);
 constexpr char kManifest[] = "sources";
 constexpr char kWorkPrefix[] = ".work-";
 
-std::string Hex(uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 std::optional<std::string> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -85,6 +79,25 @@ void RemoveEntry(const fs::path& directory, const fs::path& entry) {
 
 }  // namespace
 
+std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::optional<fs::path> UserCacheFolder() {
+  fs::path base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') base = cache;
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/') base = fs::path(home) / ".cache";
+  else return std::nullopt;
+  fs::path own = base / "vorel";
+  std::error_code error;
+  fs::create_directories(base, error);
+  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!OwnPrivateDirectory(own)) return std::nullopt;
+  return own;
+}
+
 uint64_t ContentHash(std::string_view bytes, uint64_t seed) {
   uint64_t hash = seed;
   for (unsigned char byte : bytes) {
@@ -99,18 +112,12 @@ ClassCache::ClassCache(fs::path directory) : directory_(std::move(directory)) {
 }
 
 std::optional<ClassCache> ClassCache::ForUser() {
-  fs::path base;
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') base = cache;
-  else if (const char* home = std::getenv("HOME"); home && home[0] == '/') base = fs::path(home) / ".cache";
-  else return std::nullopt;
-  fs::path own = base / "vorel";
+  auto own = UserCacheFolder();
+  if (!own) return std::nullopt;
   std::error_code error;
-  fs::create_directories(base, error);
-  if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!OwnPrivateDirectory(own)) return std::nullopt;
-  fs::create_directories(own / "classes", error);
+  fs::create_directories(*own / "classes", error);
   if (error) return std::nullopt;
-  return ClassCache(own / "classes");
+  return ClassCache(*own / "classes");
 }
 
 std::optional<fs::path> ClassCache::Find(uint64_t key) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,13 +17,19 @@ namespace vorel {
 // A 64-bit FNV-1a hash, continued from `seed`.
 uint64_t ContentHash(std::string_view bytes, uint64_t seed = 0xcbf29ce484222325u);
 
+// $XDG_CACHE_HOME/vorel, else ~/.cache/vorel, made when missing; nothing when neither can be
+// found or the folder is not the user's own (another user could change what it holds).
+std::optional<std::filesystem::path> UserCacheFolder();
+
+// Sixteen hexadecimal digits.
+std::string Hex(uint64_t value);
+
 class ClassCache {
  public:
   // Uses `directory`, making it when missing.
   explicit ClassCache(std::filesystem::path directory);
 
-  // $XDG_CACHE_HOME/vorel/classes, else ~/.cache/vorel/classes; nothing when neither can be
-  // found or the vorel folder is not the user's own (another user could change the classes).
+  // The classes folder of the user's cache folder.
   static std::optional<ClassCache> ForUser();
 
   const std::filesystem::path& Directory() const { return directory_; }

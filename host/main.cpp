@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "class_archive.h"
 #include "command_line.h"
 #include "compile.h"
 #include "contract/ide_link.h"
@@ -24,6 +26,10 @@ namespace fs = std::filesystem;
 using namespace vorel;
 
 namespace {
+
+// The JDK classes of a typical run, beside the runner.
+constexpr char kClassListFile[] = "vorel-classes.txt";
+constexpr std::chrono::seconds kClassArchiveLimit{20};
 
 fs::path OwnDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -138,12 +144,14 @@ int RunProgram(Command& c, HostSignals& signals) {
   if ((c.terminal || !display || !*display) && NeedsConsole(r)) UseTerminalForConsole(c);
   // Keys for the user unless the terminal carries the program's input.
   c.ide.control = c.ide.relayInput ? Control::Signals : Control::Keys;
-  // Looking for the VM library overlaps the runner's start.
-  auto makeOptionText = [&r] {
-    r.javaVm = FindJavaVmLibrary().string();
-    return BuildOptionText(r);
-  };
-  return RunWithIde(here / "tolvane", makeOptionText, c.ide, signals);
+  r.javaVm = FindJavaVmLibrary().string();
+  auto archive = ClassArchive::For(r.javaVm, here / kClassListFile);
+  bool archived = archive && archive->Existing();
+  if (archived) setenv(ide::kClassArchiveVariable, archive->Path().c_str(), 1);
+  int outcome = RunWithIde(here / "tolvane", [&r] { return BuildOptionText(r); }, c.ide, signals);
+  // Made once for each JDK, after the run, so that the program's start waits for nothing.
+  if (archive && !archived) archive->Make(kClassArchiveLimit, signals);
+  return outcome;
 }
 
 int Main(int argc, char** argv, HostSignals& signals) {
@@ -176,6 +184,7 @@ int main(int argc, char** argv) {
     // First of all: from here on no signal ends the host before it has cleaned up.
     HostSignals signals;
     signal(SIGPIPE, SIG_IGN);
+    unsetenv(ide::kClassArchiveVariable);  // one of an enclosing run may suit another VM
     return Main(argc, argv, signals);
   } catch (const std::exception& e) {
     fprintf(stderr, "vorel: %s\n", e.what());

@@ -123,15 +123,24 @@ char deflateEverySecond[] = "-XX:GuaranteedAsyncDeflationInterval=1000";
 // The VM's performance-data file in the temporary directory is read only by the JDK's
 // monitoring tools; making and removing it costs every run over a millisecond.
 char noPerformanceFile[] = "-XX:-UsePerfData";
-constexpr int kPlatformOptionCount = 4;
+constexpr int kPlatformOptionCount = 5;
 
-char* const* VmOptionsWithPlatformOptions() {
+// An archive of the JDK classes a run loads, which the IDE host made with this same VM: mapping
+// it is quicker than mapping the JDK's archive of all its tools' classes.
+char* ClassArchiveOption() {
+  static std::string option;
+  const char* archive = getenv(ide::kClassArchiveVariable);
+  if (!archive || !*archive) return nullptr;
+  option = std::string("-XX:SharedArchiveFile=") + archive;
+  return option.data();
+}
+
+char* const* VmOptionsWithPlatformOptions(int& count) {
   static char* all[kMaxOptions + kPlatformOptionCount];
-  for (int i = 0; i < optionCount; ++i) all[i] = optionTexts[i];
-  all[optionCount] = codePageOption;
-  all[optionCount + 1] = unlockDiagnostics;
-  all[optionCount + 2] = deflateEverySecond;
-  all[optionCount + 3] = noPerformanceFile;
+  count = 0;
+  for (int i = 0; i < optionCount; ++i) all[count++] = optionTexts[i];
+  for (char* option : {codePageOption, unlockDiagnostics, deflateEverySecond, noPerformanceFile, ClassArchiveOption()})
+    if (option) all[count++] = option;
   return all;
 }
 
@@ -148,8 +157,10 @@ void StartJavaVM() {
   if (!settings.jre13Mode) PreloadDebuggingTransport();
   jint version = settings.jre13Mode ? JNI_VERSION_1_2 : JNI_VERSION_1_4;
   creatingVm = 1;
-  jint created = CreateJavaVm(library, version, VmOptionsWithPlatformOptions(), optionCount + kPlatformOptionCount,
-                              &javaVm, &mainEnv, {PrintFromVm, VmExits, VmAborts});
+  int vmOptionCount = 0;
+  char* const* vmOptions = VmOptionsWithPlatformOptions(vmOptionCount);
+  jint created =
+      CreateJavaVm(library, version, vmOptions, vmOptionCount, &javaVm, &mainEnv, {PrintFromVm, VmExits, VmAborts});
   if (created < 0) ReportCreationFailure();
   creatingVm = 0;
 
