@@ -12,11 +12,12 @@ import java.util.Map;
 import java.util.Random;
 import java.util.Scanner;
 import java.util.TreeMap;
+import java.util.stream.Collectors;
 
 /**
  * What the exercises of a first programming course use, run once to find the JDK classes that
  * the runner's class archive holds: console input, formatted output, strings, collections,
- * lambdas, a thread, caught exceptions and one that ends main.
+ * lambdas and streams, a thread, caught exceptions and one that ends main.
  */
 public class TypicalExercise {
     public static void main(String[] args) throws Exception {
@@ -65,6 +66,10 @@ public class TypicalExercise {
             sum += each.next();
         }
         System.out.println(queue.poll() + " " + sorted.firstKey() + " " + sum);
+        List<String> words = List.of("one", "two", "three");
+        System.out.println(String.join("-", words) + " "
+                + values.stream().filter(value -> value > 4).mapToInt(Integer::intValue).sum() + " "
+                + words.stream().map(String::length).collect(Collectors.toList()));
 
         Thread helper = new Thread(() -> System.out.println("from a thread"));
         helper.start();
