@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -39,16 +38,8 @@ constexpr char kCodePageOption[] = "-Dfile.encoding=windows-1252";
 constexpr std::string_view kVmVariables[] = {"CLASSPATH=", "JAVA_TOOL_OPTIONS=", "JDK_JAVA_OPTIONS=",
                                              "_JAVA_OPTIONS="};
 
-std::optional<std::string> ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
-// A file as the VM's own checks see it: an update of the JDK in place changes one of these.
+// A file as the VM's own checks see it: an update of the JDK (or of the list) in place changes
+// one of these.
 std::optional<std::string> Identity(const fs::path& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -99,12 +90,11 @@ std::optional<ClassArchive> ClassArchive::For(const fs::path& javaVm, const fs::
   fs::path java = home / "bin" / "java";
   auto vm = Identity(library);
   auto image = Identity(home / "lib" / "modules");
-  auto list = ReadWhole(classList);
+  auto list = Identity(classList);
   if (!vm || !image || !list || access(java.c_str(), X_OK) != 0) return std::nullopt;
   auto cache = UserCacheFolder();
   if (!cache) return std::nullopt;
-  uint64_t key = ContentHash(*vm + "\n" + *image + "\n" + kCodePageOption + "\n");
-  key = ContentHash(*list, key);
+  uint64_t key = ContentHash(*vm + "\n" + *image + "\n" + *list + "\n" + kCodePageOption);
   return ClassArchive(java, classList, *cache / (kPrefix + Hex(key) + kSuffix));
 }
 
