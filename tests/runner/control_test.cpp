@@ -1,4 +1,5 @@
 // The IDE's pause, resume and terminate requests, and the IDE going away, with a real program.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,13 +143,21 @@ bool Ended(int pid) {
   return line.substr(line.rfind(')') + 2, 1) == "Z";
 }
 
-// The pause comes before the VM exists: the program starts paused and runs once resumed.
+// The pause comes before the VM exists: the program starts paused and runs once resumed. The
+// runner waits for its input's writer before it starts the VM, so the pause surely comes first.
 TEST_F(ProgramControl, APauseInJre13ModeBeforeTheVmExistsHoldsTheProgramFromItsStart) {
   fs::path out = scratch_ / "out.txt";
   fs::path log = scratch_ / "run.log";
-  auto host = StartTicker({"--jre13", "--log", log.string(), "--output", out.string()});
+  fs::path input = scratch_ / "input";
+  ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+  auto host = StartTicker({"--jre13", "--log", log.string(), "--input", input.string(), "--output", out.string()});
   ASSERT_TRUE(WaitFor([&] { return RunnerOf(host->Pid()) > 0; }, 10s));
   host->Signal(SIGUSR1);
+  ASSERT_TRUE(WaitFor([&] { return host->ErrorSoFar().find("set: VorelMainSaysPause") != std::string::npos; }, 10s))
+      << host->ErrorSoFar();
+  int writer = -1;  // held open to the end: the program never meets the end of its input
+  ASSERT_TRUE(WaitFor([&] { return (writer = open(input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 10s))
+      << "the runner never opened its input";
   ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(log).find("[111]") != std::string::npos; }, 30s))
       << host->ErrorSoFar();
   usleep(700000);
@@ -160,6 +169,7 @@ TEST_F(ProgramControl, APauseInJre13ModeBeforeTheVmExistsHoldsTheProgramFromItsS
   EXPECT_EQ(result.exitCode, 3) << result.err;
   EXPECT_NE(result.err.find("exit: 0"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("event: VorelNotifyJavaProgramHalted"), std::string::npos);
+  close(writer);
 }
 
 // Pause and resume requests from the runner's first moment to its last: before the VM exists,
