@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +26,9 @@ using namespace vorel;
 
 namespace {
 
-// The JDK classes of a typical run, beside the runner.
+// The JDK classes of a typical run, and the program that archives them, beside the runner.
 constexpr char kClassListFile[] = "vorel-classes.txt";
-constexpr std::chrono::seconds kClassArchiveLimit{20};
+constexpr char kClassArchiveMaker[] = "vorel-class-archive";
 
 fs::path OwnDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -145,12 +144,13 @@ int RunProgram(Command& c, HostSignals& signals) {
   // Keys for the user unless the terminal carries the program's input.
   c.ide.control = c.ide.relayInput ? Control::Signals : Control::Keys;
   r.javaVm = FindJavaVmLibrary().string();
-  auto archive = ClassArchive::For(r.javaVm, here / kClassListFile);
+  auto archive = ClassArchive::For(r.javaVm, here / kClassListFile, r.console.heapMegabytes);
   bool archived = archive && archive->Existing();
   if (archived) setenv(ide::kClassArchiveVariable, archive->Path().c_str(), 1);
   int outcome = RunWithIde(here / "tolvane", [&r] { return BuildOptionText(r); }, c.ide, signals);
-  // Made once for each JDK, after the run, so that the program's start waits for nothing.
-  if (archive && !archived) archive->Make(kClassArchiveLimit, signals);
+  // Made once for each JDK apart from the run, which waits for nothing.
+  if (archive && !archived && archive->StartMaking(here / kClassArchiveMaker) && c.ide.trace)
+    fprintf(stderr, "class archive: to be made at %s\n", archive->Path().c_str());
   return outcome;
 }
 

@@ -1,9 +1,12 @@
 import java.io.BufferedReader;
 import java.io.InputStreamReader;
+import java.time.LocalDate;
+import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.HashSet;
 import java.util.Iterator;
 import java.util.LinkedList;
@@ -17,7 +20,7 @@ import java.util.stream.Collectors;
 /**
  * What the exercises of a first programming course use, run once to find the JDK classes that
  * the runner's class archive holds: console input, formatted output, strings, collections,
- * lambdas and streams, a thread, caught exceptions and one that ends main.
+ * dates, lambdas and streams, a thread, caught exceptions and one that ends main.
  */
 public class TypicalExercise {
     public static void main(String[] args) throws Exception {
@@ -66,6 +69,11 @@ public class TypicalExercise {
             sum += each.next();
         }
         System.out.println(queue.poll() + " " + sorted.firstKey() + " " + sum);
+        Map<String, Double> ordered = new LinkedHashMap<>();
+        ordered.put(name, ratio);
+        LocalDate due = LocalDate.of(2027, 1, 3).plusDays(count);
+        System.out.println(ordered + " " + due + " " + due.getDayOfWeek() + " "
+                + due.format(DateTimeFormatter.ofPattern("dd.MM.yyyy")));
         List<String> words = List.of("one", "two", "three");
         System.out.println(String.join("-", words) + " "
                 + values.stream().filter(value -> value > 4).mapToInt(Integer::intValue).sum() + " "

@@ -41,8 +41,8 @@ class ClassArchiveKey : public testing::Test {
     fs::remove_all(root_);
   }
   static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
-  std::optional<fs::path> ArchivePath() const {
-    auto archive = ClassArchive::For(home_ / "lib" / "server" / "libjvm.so", list_);
+  std::optional<fs::path> ArchivePath(int heapMegabytes = 0) const {
+    auto archive = ClassArchive::For(home_ / "lib" / "server" / "libjvm.so", list_, heapMegabytes);
     return archive ? std::optional(archive->Path()) : std::nullopt;
   }
 
@@ -50,11 +50,12 @@ class ClassArchiveKey : public testing::Test {
   std::string savedCache_;
 };
 
-TEST_F(ClassArchiveKey, TheArchiveChangesWithTheVmTheClassImageAndTheList) {
+TEST_F(ClassArchiveKey, TheArchiveChangesWithTheVmTheClassImageTheListAndTheHeap) {
   auto first = ArchivePath();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->parent_path(), root_ / "cache" / "vorel");
   EXPECT_EQ(ArchivePath(), first) << "the same files, the same archive";
+  EXPECT_NE(ArchivePath(512), first) << "a heap of its own";
 
   struct Change {
     const char* what;
