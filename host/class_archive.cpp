@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,8 @@ constexpr auto kInUse = std::chrono::hours(1);
 constexpr auto kRetryAfter = std::chrono::hours(24);
 // The code page of the runner's VM: the archive's VM starts as the runner's does.
 constexpr char kCodePageOption[] = "-Dfile.encoding=windows-1252";
+// Options the run's VM takes from the environment: an archive made without them may not suit it.
+constexpr const char* kRunVmVariables[] = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS"};
 // Variables that would put a class path or other options into the archive's VM.
 constexpr std::string_view kVmVariables[] = {"CLASSPATH=", "JAVA_TOOL_OPTIONS=", "JDK_JAVA_OPTIONS=",
                                              "_JAVA_OPTIONS="};
@@ -80,17 +83,19 @@ std::vector<std::string> VmEnvironment() {
   return kept;
 }
 
-// Spawns with standard input and output on /dev/null, in `directory`, with the host's signals
-// at their defaults; `flags` adds spawn flags. 0 when it could not.
+// Spawns in `directory` with standard input on /dev/null, standard output and error into
+// `output`, no other descriptor of this process (a pipe it was given must not wait for the
+// child) and the host's signals at their defaults; `flags` adds spawn flags. 0 when it could not.
 pid_t SpawnQuietly(std::vector<std::string> words, std::vector<std::string> environment, const fs::path& directory,
-                   short flags) {
+                   const fs::path& output, short flags) {
   std::vector<char*> argv = Pointers(words);
   std::vector<char*> envp = Pointers(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -99,43 +104,75 @@ pid_t SpawnQuietly(std::vector<std::string> words, std::vector<std::string> envi
   posix_spawnattr_getflags(&attributes, &set);
   posix_spawnattr_setflags(&attributes, static_cast<short>(set | flags));
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
+  if (int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()); failed != 0) {
+    pid = 0;
+    errno = failed;
+  }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
-enum class Ending { Exited, Killed, TookTooLong, Interrupted };
+enum class Ending { Exited, Signalled, TookTooLong, Interrupted, Unwatched };
 
-// Waits for `pid` until it ends, `limit` passes or a signal ends the run (then it is killed).
+// Waits for `pid` until it ends, `limit` passes or a signal ends the run; it is killed then, and
+// at once when it cannot be watched (without a pidfd neither the limit nor the signals could be).
 Ending AwaitWithin(pid_t pid, std::chrono::milliseconds limit, HostSignals& signals, int& status) {
   Descriptor ended(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   auto deadline = std::chrono::steady_clock::now() + limit;
   std::optional<Ending> cut;
-  while (ended.Get() >= 0 && !cut) {  // no pidfd: waitpid alone, the limit unkept
+  if (ended.Get() < 0) cut = Ending::Unwatched;
+  while (!cut) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) cut = Ending::TookTooLong;
+    if (left.count() <= 0) {
+      cut = Ending::TookTooLong;
+      break;
+    }
     pollfd watched[2] = {{ended.Get(), POLLIN, 0}, {signals.PendingDescriptor(), POLLIN, 0}};
-    if (cut || (poll(watched, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)) break;
-    if (watched[0].revents != 0) break;
-    if (watched[1].revents != 0 && EndsTheRun(signals.Take())) cut = Ending::Interrupted;
+    if (poll(watched, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) cut = Ending::Unwatched;
+    else if (watched[0].revents != 0) break;
+    else if (watched[1].revents != 0 && EndsTheRun(signals.Take())) cut = Ending::Interrupted;
   }
   if (cut) kill(pid, SIGKILL);
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (cut) return *cut;
-  return WIFEXITED(status) ? Ending::Exited : Ending::Killed;
+  return WIFEXITED(status) ? Ending::Exited : Ending::Signalled;
 }
 
-bool NoSuchProcess(const std::string& digits) {
-  char* end = nullptr;
-  long pid = std::strtol(digits.c_str(), &end, 10);
-  return !digits.empty() && *end == '\0' && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+// The signals that stop a VM from outside (a shutdown, the user, a lack of memory); a VM that
+// crashes ends by another (SIGABRT after its error report).
+bool SentFromOutside(int signal) {
+  return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP;
+}
+
+// The name's part after ".jsa": "" for an archive, ".failed", ".lock", ".PID" or ".PID.log".
+std::optional<std::string> ArchiveSuffix(const std::string& name) {
+  size_t at = name.find(kSuffix);
+  if (name.rfind(kPrefix, 0) != 0 || at == std::string::npos) return std::nullopt;
+  return name.substr(at + kSuffixLength);
+}
+
+std::string TextOf(const fs::path& file, size_t most) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text(most, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(most));
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
 }
 
 }  // namespace
 
 std::optional<ClassArchive> ClassArchive::For(const fs::path& javaVm, const fs::path& classList, int heapMegabytes) {
+  auto cache = UserCacheFolder();
+  if (!cache) return std::nullopt;
+  return InFolder(*cache, javaVm, classList, heapMegabytes);
+}
+
+std::optional<ClassArchive> ClassArchive::InFolder(const fs::path& folder, const fs::path& javaVm,
+                                                   const fs::path& classList, int heapMegabytes) {
+  for (const char* name : kRunVmVariables)
+    if (const char* value = std::getenv(name); value && *value) return std::nullopt;
   std::error_code error;
   fs::path library = fs::canonical(javaVm, error);
   if (error) return std::nullopt;
@@ -145,11 +182,10 @@ std::optional<ClassArchive> ClassArchive::For(const fs::path& javaVm, const fs::
   auto image = Identity(home / "lib" / "modules");
   auto list = Identity(classList);
   if (!vm || !image || !list || access(java.c_str(), X_OK) != 0) return std::nullopt;
-  auto cache = UserCacheFolder();
-  if (!cache) return std::nullopt;
   uint64_t key = ContentHash(*vm + "\n" + *image + "\n" + *list + "\n" + kCodePageOption + "\n" +
                              std::to_string(heapMegabytes));
-  return ClassArchive(javaVm, java, classList, heapMegabytes, *cache / (kPrefix + Hex(key) + kSuffix));
+  return ClassArchive(library, java, fs::absolute(classList, error), heapMegabytes,
+                      folder / (kPrefix + Hex(key) + kSuffix));
 }
 
 std::optional<fs::path> ClassArchive::Existing() const {
@@ -170,12 +206,13 @@ bool ClassArchive::FailedLately() const {
   return !error && fs::file_time_type::clock::now() - failed < kRetryAfter;
 }
 
-bool ClassArchive::StartMaking(const fs::path& maker) const {
+ClassArchive::Making ClassArchive::StartMaking(const fs::path& maker) const {
   std::error_code error;
-  if (fs::exists(archive_, error) || FailedLately()) return false;
+  if (fs::exists(archive_, error) || FailedLately()) return Making::NotNeeded;
   // A session of its own: the terminal's signals and the end of the run's process group leave it be.
-  return SpawnQuietly({maker.string(), javaVm_.string(), classList_.string(), std::to_string(heapMegabytes_)},
-                      WholeEnvironment(), archive_.parent_path(), POSIX_SPAWN_SETSID) != 0;
+  pid_t pid = SpawnQuietly({maker.string(), javaVm_.string(), classList_.string(), std::to_string(heapMegabytes_)},
+                           WholeEnvironment(), archive_.parent_path(), "/dev/null", POSIX_SPAWN_SETSID);
+  return pid != 0 ? Making::Started : Making::CannotStart;
 }
 
 void ClassArchive::Make(std::chrono::milliseconds limit, HostSignals& signals) const {
@@ -183,23 +220,34 @@ void ClassArchive::Make(std::chrono::milliseconds limit, HostSignals& signals) c
   if (lock.Get() < 0 || flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) return;  // another maker is at it
   std::error_code error;
   if (fs::exists(archive_, error) || FailedLately()) return;
-  RemoveLeftovers();
+  RemoveOwnLeftovers();
   fs::path made = Marker(("." + std::to_string(getpid())).c_str());
-  if (Dump(made, limit, signals) && rename(made.c_str(), archive_.c_str()) == 0) {
+  fs::path log = made;
+  log += ".log";
+  if (Dump(made, log, limit, signals) && rename(made.c_str(), archive_.c_str()) == 0) {
     fs::remove(Marker(".failed"), error);
     RemoveOthers();
   }
   fs::remove(made, error);
+  fs::remove(log, error);
 }
 
-// Runs `java -Xshare:dump`; true when it made the archive, on disk for good. A VM that ends in
-// failure, or takes longer than the limit, is noted so that the next runs do not ask it again
-// soon; one killed by a signal (a shutdown, a lack of memory) may succeed next time.
-bool ClassArchive::Dump(const fs::path& into, std::chrono::milliseconds limit, HostSignals& signals) const {
-  std::vector<std::string> words = {java_.string(), "-Xshare:dump", "-XX:SharedClassListFile=" + classList_.string(),
-                                    "-XX:SharedArchiveFile=" + into.string(), kCodePageOption};
+// Runs `java -Xshare:dump`; true when it made the archive, on disk for good. A VM that fails,
+// crashes or takes longer than the limit is noted with what it said, so that the next runs do not
+// ask it again soon; one stopped from outside may succeed next time. The VM leaves its signals
+// alone (-Xrs), so that a SIGTERM ends it as a signal rather than as an exit status.
+bool ClassArchive::Dump(const fs::path& into, const fs::path& log, std::chrono::milliseconds limit,
+                        HostSignals& signals) const {
+  std::vector<std::string> words = {java_.string(),
+                                    "-Xshare:dump",
+                                    "-Xrs",
+                                    "-XX:ErrorFile=/dev/null",
+                                    "-XX:-CreateCoredumpOnCrash",
+                                    "-XX:SharedClassListFile=" + classList_.string(),
+                                    "-XX:SharedArchiveFile=" + into.string(),
+                                    kCodePageOption};
   if (heapMegabytes_ > 0) words.push_back("-Xmx" + std::to_string(heapMegabytes_) + "m");
-  pid_t pid = SpawnQuietly(words, VmEnvironment(), archive_.parent_path(), 0);
+  pid_t pid = SpawnQuietly(words, VmEnvironment(), archive_.parent_path(), log, 0);
   if (pid == 0) return false;
   int status = 0;
   Ending ending = AwaitWithin(pid, limit, signals, status);
@@ -207,23 +255,31 @@ bool ClassArchive::Dump(const fs::path& into, std::chrono::milliseconds limit, H
     Descriptor file(open(into.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() >= 0 && fsync(file.Get()) == 0) return true;
   }
-  if (ending == Ending::Exited) std::ofstream(Marker(".failed")) << "ended with status " << status << "\n";
-  if (ending == Ending::TookTooLong) std::ofstream(Marker(".failed")) << "took longer than the limit\n";
+  std::string failure;
+  if (ending == Ending::Exited) failure = "java ended with exit status " + std::to_string(WEXITSTATUS(status));
+  if (ending == Ending::Signalled && !SentFromOutside(WTERMSIG(status)))
+    failure = "java ended by signal " + std::to_string(WTERMSIG(status));
+  if (ending == Ending::TookTooLong) failure = "java took longer than the limit";
+  if (!failure.empty()) std::ofstream(Marker(".failed")) << failure << "\n" << TextOf(log, 4096);
   return false;
 }
 
-// What a maker that was killed left: its part-made archive.
-void ClassArchive::RemoveLeftovers() const {
+// What a maker of this archive that was killed left behind (no other maker is at it now).
+void ClassArchive::RemoveOwnLeftovers() const {
   std::error_code error;
-  std::string own = archive_.filename().string() + ".";
+  std::string own = archive_.filename().string();
   for (const auto& item : fs::directory_iterator(archive_.parent_path(), error)) {
     std::string name = item.path().filename().string();
-    if (name.rfind(own, 0) == 0 && NoSuchProcess(name.substr(own.size()))) fs::remove(item.path(), error);
+    auto suffix = ArchiveSuffix(name);
+    if (name.rfind(own, 0) == 0 && suffix && suffix->size() > 1 && std::isdigit(static_cast<unsigned char>((*suffix)[1])))
+      fs::remove(item.path(), error);
   }
 }
 
-// A VM maps its archive when it starts, so removing one harms no run already started; one used
-// within the hour may still be wanted by a run about to start.
+// Keeps the archives used last and any used within the hour (a run about to start may want
+// one; a VM maps its archive when it starts, so a removal harms no run already started), and
+// removes what was left of others: part-made archives and locks a maker (at most minutes long)
+// had long finished with, and failure notes that have run out.
 void ClassArchive::RemoveOthers() const {
   struct Entry {
     fs::path path;
@@ -231,22 +287,19 @@ void ClassArchive::RemoveOthers() const {
   };
   std::vector<Entry> archives;
   std::error_code error;
+  auto now = fs::file_time_type::clock::now();
   for (const auto& item : fs::directory_iterator(archive_.parent_path(), error)) {
-    std::string name = item.path().filename().string();
-    bool archive = name.rfind(kPrefix, 0) == 0 && name.size() > kSuffixLength &&
-                   name.compare(name.size() - kSuffixLength, kSuffixLength, kSuffix) == 0;
-    auto used = item.last_write_time(error);
-    if (archive && !error && item.path() != archive_) archives.push_back({item.path(), used});
+    auto suffix = ArchiveSuffix(item.path().filename().string());
+    auto changed = item.last_write_time(error);
+    if (!suffix || error || item.path().string().rfind(archive_.string(), 0) == 0) continue;
+    if (suffix->empty()) archives.push_back({item.path(), changed});
+    else if (*suffix == ".failed" ? now - changed > kRetryAfter : now - changed > kInUse) fs::remove(item.path(), error);
   }
   if (archives.size() < kKeptArchives) return;
   std::sort(archives.begin(), archives.end(), [](const Entry& a, const Entry& b) { return a.used > b.used; });
-  auto now = fs::file_time_type::clock::now();
   for (size_t i = kKeptArchives - 1; i < archives.size(); ++i) {
-    if (now - archives[i].used < kInUse) continue;
-    for (const char* suffix : {"", ".failed", ".lock"}) {
-      fs::path file = archives[i].path;
-      fs::remove(file += suffix, error);
-    }
+    auto used = fs::last_write_time(archives[i].path, error);  // again: a run may have taken it meanwhile
+    if (!error && now - used > kInUse) fs::remove(archives[i].path, error);
   }
 }
 

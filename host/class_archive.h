@@ -20,16 +20,20 @@ class ClassArchive {
  public:
   // The archive of the classes listed in `classList` for the VM library `javaVm` with a maximum
   // heap of `heapMegabytes` (0: the VM's own choice); nothing when the user's cache, the list,
-  // or the JDK's class image or `java` is missing.
+  // or the JDK's class image or `java` is missing, or when the environment gives the VM options.
   static std::optional<ClassArchive> For(const std::filesystem::path& javaVm, const std::filesystem::path& classList,
                                          int heapMegabytes);
+  // The same archive in `folder`, which is neither made nor checked.
+  static std::optional<ClassArchive> InFolder(const std::filesystem::path& folder, const std::filesystem::path& javaVm,
+                                              const std::filesystem::path& classList, int heapMegabytes);
 
   // The archive, once it has been made; noted as used.
   std::optional<std::filesystem::path> Existing() const;
 
+  enum class Making { NotNeeded, Started, CannotStart };
   // Starts `maker` (vorel-class-archive) on its own to make the archive, unless it exists or
-  // making it failed lately; the caller does not wait for it. True when it was started.
-  bool StartMaking(const std::filesystem::path& maker) const;
+  // making it failed lately; the caller does not wait for it.
+  Making StartMaking(const std::filesystem::path& maker) const;
 
   // The maker's work: makes the archive with the JDK's own `java`, unless another maker is at it.
   // Gives up after `limit` or at a signal that ends a run.
@@ -48,8 +52,9 @@ class ClassArchive {
 
   std::filesystem::path Marker(const char* suffix) const;
   bool FailedLately() const;
-  bool Dump(const std::filesystem::path& into, std::chrono::milliseconds limit, HostSignals& signals) const;
-  void RemoveLeftovers() const;
+  bool Dump(const std::filesystem::path& into, const std::filesystem::path& log, std::chrono::milliseconds limit,
+            HostSignals& signals) const;
+  void RemoveOwnLeftovers() const;
   void RemoveOthers() const;
 
   std::filesystem::path javaVm_;

@@ -1,5 +1,6 @@
 // vorel-class-archive: makes the runner's class archive for one VM, apart from the run that
-// found none, so that no run waits for it. The IDE host starts it in a session of its own:
+// found none, so that no run waits for it. The IDE host starts it in a session of its own, in
+// the cache folder:
 //   vorel-class-archive VM-LIBRARY CLASS-LIST HEAP-MEGABYTES
 #include <sys/resource.h>
 
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   setpriority(PRIO_PROCESS, 0, 10);  // the user's next run comes first
-  auto archive = vorel::ClassArchive::For(argv[1], argv[2], std::atoi(argv[3]));
+  // The host started it in the cache folder: one removed meanwhile is not made again.
+  auto archive = vorel::ClassArchive::InFolder(".", argv[1], argv[2], std::atoi(argv[3]));
   if (!archive) return 1;
   archive->Make(kLimit, signals);
   return archive->Existing() ? 0 : 1;

@@ -149,8 +149,13 @@ int RunProgram(Command& c, HostSignals& signals) {
   if (archived) setenv(ide::kClassArchiveVariable, archive->Path().c_str(), 1);
   int outcome = RunWithIde(here / "tolvane", [&r] { return BuildOptionText(r); }, c.ide, signals);
   // Made once for each JDK apart from the run, which waits for nothing.
-  if (archive && !archived && archive->StartMaking(here / kClassArchiveMaker) && c.ide.trace)
-    fprintf(stderr, "class archive: to be made at %s\n", archive->Path().c_str());
+  if (archive && !archived) {
+    auto making = archive->StartMaking(here / kClassArchiveMaker);
+    if (c.ide.trace && making == ClassArchive::Making::Started)
+      fprintf(stderr, "class archive: to be made at %s\n", archive->Path().c_str());
+    if (c.ide.trace && making == ClassArchive::Making::CannotStart)
+      fprintf(stderr, "class archive: cannot start %s: %s\n", kClassArchiveMaker, strerror(errno));
+  }
   return outcome;
 }
 

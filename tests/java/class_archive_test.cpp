@@ -2,6 +2,7 @@
 // first run with a JDK, mapped by the runs after it, and never a cause of a failed or noisy run.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,10 +88,17 @@ TEST(ClassArchive, TheFirstRunHasTheArchiveMadeThatTheRunsAfterItMap) {
   EXPECT_EQ(second.printed, archives[0].string() + ", sharing\n");
   EXPECT_FALSE(second.askedForArchive);
   EXPECT_EQ(FilesIn(cache, ".jsa"), archives);
+
+  // Options for the VM from the environment may not suit an archive made without them.
+  environment["JAVA_TOOL_OPTIONS"] = "-XX:-UseCompressedOops";
+  SharingRun optioned = RunClassSharing("archive-optioned", environment);
+  EXPECT_EQ(optioned.printed, "the JDK's, sharing\n");
+  EXPECT_FALSE(optioned.askedForArchive);
 }
 
 // A JDK of links to the build's JDK, but with a VM library of its own (so that it counts as
-// another VM) and a `java` that cannot make archives: it notes each call, then does `failure`.
+// another VM) and a `java` that cannot make archives: it notes each call and the descriptors it
+// holds, says why on its standard error, then does `failure`.
 fs::path JdkWhoseJavaFails(const fs::path& home, const fs::path& calls, const std::string& failure) {
   fs::path real = java_run::JdkHome();
   for (const auto& item : fs::directory_iterator(real))
@@ -105,20 +113,38 @@ fs::path JdkWhoseJavaFails(const fs::path& home, const fs::path& calls, const st
       fs::create_symlink(item.path(), home / "lib" / "server" / item.path().filename());
   fs::copy_file(fs::canonical(java_run::JavaVmLibrary()), home / "lib" / "server" / "libjvm.so");
   fs::path java = home / "bin" / "java";
-  std::ofstream(java) << "#!/bin/sh\necho called >> '" << calls.string() << "'\necho 'no archive' >&2\n"
-                      << failure << "\n";
+  std::ofstream(java) << "#!/bin/sh\necho called >> '" << calls.string() << "'\nls -l /proc/$$/fd/ >> '"
+                      << calls.string() << ".fds'\necho 'no archive here' >&2\n" << failure << "\n";
   fs::permissions(java, fs::perms::owner_all);
   return home;
 }
 
-// A VM that ends in failure is not asked again soon; one killed by a signal is asked at the next run.
+// A pipe the host was given, which the archive's maker and its VM must not hold.
+struct InheritedPipe {
+  int ends[2] = {-1, -1};
+  InheritedPipe() { EXPECT_EQ(pipe(ends), 0); }
+  ~InheritedPipe() {
+    close(ends[0]);
+    close(ends[1]);
+  }
+  std::string Name() const {
+    struct stat info {};
+    fstat(ends[1], &info);
+    return "pipe:[" + std::to_string(info.st_ino) + "]";
+  }
+};
+
+// A VM that fails or crashes is asked again a day later, one stopped from outside at the next run.
 TEST(ClassArchive, AVmThatCannotMakeOneRunsWithTheJdksArchive) {
   struct Case {
     const char* name;
     const char* failure;
-    bool askedAgain;
+    const char* noted;  // the failure note's first line; empty: none
   };
-  const Case cases[] = {{"failing", "exit 1", false}, {"killed", "kill -KILL $$", true}};
+  const Case cases[] = {{"failing", "exit 3", "java ended with exit status 3"},
+                        {"crashing", "kill -ABRT $$", "java ended by signal 6"},
+                        {"stopped", "kill -TERM $$", ""}};
+  InheritedPipe given;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string name = std::string("archive-") + c.name;
@@ -132,13 +158,24 @@ TEST(ClassArchive, AVmThatCannotMakeOneRunsWithTheJdksArchive) {
     EXPECT_EQ(first.printed, "the JDK's, sharing\n");
     EXPECT_TRUE(first.askedForArchive);
     ASSERT_TRUE(WaitFor([&] { return java_run::ReadWholeFile(calls) == "called\n" && MakersDone(cache); }, 60s));
+    EXPECT_EQ(java_run::ReadWholeFile(calls.string() + ".fds").find(given.Name()), std::string::npos)
+        << "the maker's VM holds a pipe the host was given";
+    std::vector<fs::path> notes = FilesIn(cache, ".jsa.failed");
+    ASSERT_EQ(notes.size(), *c.noted ? 1u : 0u);
 
+    bool noted = *c.noted;
     SharingRun second = RunClassSharing(name + "-second", environment);
     EXPECT_EQ(second.printed, "the JDK's, sharing\n");
-    EXPECT_EQ(second.askedForArchive, c.askedAgain);
-    if (c.askedAgain) {
-      EXPECT_TRUE(WaitFor([&] { return java_run::ReadWholeFile(calls) == "called\ncalled\n"; }, 60s));
+    EXPECT_EQ(second.askedForArchive, !noted);
+    if (noted) {
+      std::string note = java_run::ReadWholeFile(notes[0]);
+      EXPECT_EQ(note.rfind(std::string(c.noted) + "\n", 0), 0u) << note;
+      EXPECT_NE(note.find("no archive here"), std::string::npos) << "what the VM said is kept: " << note;
+      fs::last_write_time(notes[0], fs::last_write_time(notes[0]) - std::chrono::hours(25));
+      EXPECT_TRUE(RunClassSharing(name + "-a-day-later", environment).askedForArchive);
     }
+    EXPECT_TRUE(WaitFor([&] { return java_run::ReadWholeFile(calls) == "called\ncalled\n" && MakersDone(cache); },
+                        60s));
     EXPECT_TRUE(FilesIn(cache, ".jsa").empty());
   }
 }

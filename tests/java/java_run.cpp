@@ -1,5 +1,7 @@
 #include "java_run.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -93,7 +95,27 @@ Workspace::Workspace() : directory_(fs::temp_directory_path() / ("tolvane-java-"
   fs::create_directories(directory_);
 }
 
+namespace {
+
+// A class archive's maker that a run started may still write into one of the workspace's caches:
+// its lock is free once it is done. One that has not begun finds its folder gone and leaves.
+void AwaitArchiveMakers(const fs::path& directory) {
+  std::error_code error;
+  for (auto item = fs::recursive_directory_iterator(directory, error); !error && item != fs::end(item);
+       item.increment(error)) {
+    std::string name = item->path().filename().string();
+    if (name.size() < 9 || name.compare(name.size() - 9, 9, ".jsa.lock") != 0) continue;
+    int lock = open(item->path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock < 0) continue;
+    testing_support::WaitFor([&] { return flock(lock, LOCK_EX | LOCK_NB) == 0; }, std::chrono::seconds(30));
+    close(lock);
+  }
+}
+
+}  // namespace
+
 Workspace::~Workspace() {
+  AwaitArchiveMakers(directory_);
   std::error_code ignored;
   fs::remove_all(directory_, ignored);
 }
