@@ -44,9 +44,9 @@ constexpr auto kRetryAfter = std::chrono::hours(24);
 constexpr char kCodePageOption[] = "-Dfile.encoding=windows-1252";
 // Options the run's VM takes from the environment: an archive made without them may not suit it.
 constexpr const char* kRunVmVariables[] = {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS"};
-// Variables that would put a class path or other options into the archive's VM.
-constexpr std::string_view kVmVariables[] = {"CLASSPATH=", "JAVA_TOOL_OPTIONS=", "JDK_JAVA_OPTIONS=",
-                                             "_JAVA_OPTIONS="};
+// Variables that would put a class path or the launcher's options into the archive's VM (those
+// above keep an archive from being made at all).
+constexpr std::string_view kVmVariables[] = {"CLASSPATH=", "JDK_JAVA_OPTIONS="};
 
 // A file as the VM's own checks see it: an update of the JDK (or of the list) in place changes
 // one of these. Device and inode numbers are left out: they differ between the machines that
